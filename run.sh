@@ -1,0 +1,6 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds Kavelo and starts it.
+set -euo pipefail
+cd "$(dirname "$0")"
+scripts/setup.sh build -DBUILD_TESTING=OFF
+exec build/src/app/kavelo

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "MediaPlayer.h"
+#include "ui_Kavelomain.h"
+
+#include <QByteArrayList>
+#include <QMainWindow>
+#include <QTimer>
+#include <memory>
+
+class TForm2;
+class QSystemTrayIcon;
+
+// The list window: the playlist, its menus and keys, playback control and
+// the settings. Its handlers are spread over one file per concern.
+class TForm1 : public QMainWindow, public Ui::TForm1 {
+    Q_OBJECT
+
+public:
+    explicit TForm1(std::unique_ptr<MediaBackend> backend);
+    ~TForm1() override;
+
+    // Runs the creation handler; called once the constructor has finished.
+    void AfterConstruction();
+    // The video window, created after this one.
+    void setVideoWindow(TForm2* form2) { Form2 = form2; }
+
+    // startup.cpp
+    void FormCreate();
+    void FormClose();
+    void Exit1Click();
+
+    // playlist.cpp
+    void Delete1Click();
+    void DelAll1Click();
+    void Up1Click();
+    void Down1Click();
+    // Display name of entry i, as bytes.
+    QByteArray itemName(int i) const;
+    // Folder part followed by display name.
+    QByteArray fullPath(int i) const;
+
+    // adding.cpp
+    void AddFile(const QByteArray& path);
+    void AddFolder(const QByteArray& folder);
+    void WMDropFiles(const QByteArrayList& names);
+    void Open1Click();
+
+    // playback.cpp
+    void ListBox1DblClick();
+    void PlayFile(const QByteArray& fullPath);
+    void Timer1Timer();
+    void Next1Click();
+    void Rep1Click();
+    void Snd1Click();
+    void Disp1Click();
+    // The check state of item index of Opt1.
+    bool option(int index) const;
+
+    // menus.cpp
+    void Hide1Click();
+    void DispHide1Click();
+    void ListBox1KeyDown(int& key, int shift);
+
+    // tray.cpp
+    void WMTrayIcon(int mouseMessage);
+
+    int PlayIndex = -1;
+    std::unique_ptr<QByteArrayList> PathList;
+    int DispLeft = 0;
+    int DispTop = 0;
+
+    MediaPlayer MPlay1;
+    QTimer Timer1;
+    TForm2* Form2 = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    bool m_closed = false;
+};

@@ -1,0 +1,56 @@
+#include "TForm1.h"
+
+#include "Errors.h"
+#include "TForm2.h"
+
+#include <QCloseEvent>
+
+TForm1::TForm1(std::unique_ptr<MediaBackend> backend) : MPlay1(std::move(backend))
+{
+    setupUi(this);
+    PathList = std::make_unique<QByteArrayList>();
+    PlayIndex = -1;
+    setAcceptDrops(true);
+    // The settings place this window before it is first shown.
+    winId();
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::AfterConstruction()
+{
+    guarded([this] { FormCreate(); });
+}
+
+void TForm1::FormCreate()
+{
+    // Settings are read here (settings file).
+    // The notification icon is added here, last.
+}
+
+void TForm1::FormClose()
+{
+    // Settings are written here (settings file).
+    if (MPlay1.DeviceID() != 0)
+        MPlay1.Close();
+    PathList.reset();
+    // The notification icon is removed here, last.
+}
+
+void TForm1::Exit1Click()
+{
+    close();
+}
+
+void TForm1::closeEvent(QCloseEvent* event)
+{
+    // The close sequence runs once; a later request only lets the window go.
+    if (!m_closed)
+        m_closed = guarded([this] { FormClose(); });
+    if (!m_closed) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    QCoreApplication::quit();
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QByteArray>
+#include <QSize>
+
+class QWidget;
+
+// What a loaded file offers. Units are the device's: frames for a file with
+// video, milliseconds for a file without.
+struct MediaInfo {
+    QSize displaySize; // natural size with the pixel aspect applied; empty without video
+    int length = 0;    // frame count, or milliseconds without video
+};
+
+// The engine behind the media device. All calls come from the GUI thread.
+class MediaBackend {
+public:
+    virtual ~MediaBackend() = default;
+    // Where the picture goes; called once, before the first load.
+    virtual void setDisplay(QWidget* panel) = 0;
+    // Loads a local file, paused at its start, and returns once its length
+    // and display size are known. Throws EMCIDeviceError on failure, with
+    // nothing left loaded.
+    virtual MediaInfo load(const QByteArray& path) = 0;
+    virtual void unload() = 0;
+    virtual void setPaused(bool paused) = 0;
+    // Seeks exactly to a position in 0..length and returns when it is there.
+    virtual void seek(int position) = 0;
+    // The position in units, not beyond length.
+    virtual int position() = 0;
+    // Playback has run into the end of the file (the engine then holds still).
+    virtual bool atEnd() = 0;
+};

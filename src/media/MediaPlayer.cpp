@@ -1,0 +1,129 @@
+#include "MediaPlayer.h"
+
+#include "Errors.h"
+
+#include <algorithm>
+
+namespace {
+const QString noDevice = QStringLiteral("MCI ﾃﾞﾊﾞｲｽがありません");
+}
+
+MediaPlayer::MediaPlayer(std::unique_ptr<MediaBackend> backend) : m_backend(std::move(backend)) {}
+
+MediaPlayer::~MediaPlayer()
+{
+    Close();
+}
+
+void MediaPlayer::setDisplay(QWidget* panel)
+{
+    m_backend->setDisplay(panel);
+}
+
+void MediaPlayer::requireDevice() const
+{
+    if (m_deviceId == 0)
+        throw EMCIDeviceError(noDevice);
+}
+
+void MediaPlayer::Open()
+{
+    Close();
+    const MediaInfo info = m_backend->load(FileName);
+    m_length = std::max(info.length, 0);
+    m_displayRect = QRect(QPoint(0, 0), info.displaySize);
+    m_state = State::Stopped;
+    m_deviceId = m_nextDeviceId;
+    // Device identifiers are 16 bits and never 0.
+    m_nextDeviceId = m_nextDeviceId == 0xFFFF ? 1 : m_nextDeviceId + 1;
+}
+
+void MediaPlayer::Close()
+{
+    if (m_deviceId == 0)
+        return;
+    m_backend->unload();
+    m_deviceId = 0;
+    m_length = 0;
+    m_displayRect = QRect();
+    m_state = State::Stopped;
+}
+
+void MediaPlayer::Play()
+{
+    requireDevice();
+    if (m_backend->atEnd())
+        m_backend->seek(0);
+    m_backend->setPaused(false);
+    m_state = State::Playing;
+}
+
+void MediaPlayer::Pause()
+{
+    requireDevice();
+    switch (Mode()) {
+    case mpPlaying:
+        m_backend->setPaused(true);
+        m_state = State::Paused;
+        break;
+    case mpPaused:
+        m_backend->setPaused(false);
+        m_state = State::Playing;
+        break;
+    default:
+        break;
+    }
+}
+
+void MediaPlayer::Stop()
+{
+    requireDevice();
+    m_backend->setPaused(true);
+    m_state = State::Stopped;
+}
+
+int MediaPlayer::Position() const
+{
+    if (m_deviceId == 0)
+        return 0;
+    if (m_backend->atEnd())
+        return m_length;
+    // Only the end itself reads as the length.
+    return std::clamp(m_backend->position(), 0, std::max(m_length - 1, 0));
+}
+
+void MediaPlayer::setPosition(int position)
+{
+    requireDevice();
+    // The device refuses a place outside the movie; that is not reported.
+    if (position < 0 || position > m_length)
+        return;
+    if (m_state == State::Playing) {
+        m_backend->setPaused(true);
+        m_state = State::Stopped;
+    }
+    m_backend->seek(position);
+}
+
+int MediaPlayer::Length() const
+{
+    requireDevice();
+    return m_length;
+}
+
+int MediaPlayer::Mode() const
+{
+    if (m_deviceId == 0)
+        return mpNotReady;
+    if (m_backend->atEnd())
+        return mpStopped;
+    switch (m_state) {
+    case State::Playing:
+        return mpPlaying;
+    case State::Paused:
+        return mpPaused;
+    case State::Stopped:
+        break;
+    }
+    return mpStopped;
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "MediaBackend.h"
+
+#include <QByteArray>
+#include <QRect>
+#include <memory>
+
+// The media device the windows play through: open one file, play, pause,
+// stop, seek and measure it, in the device's own unit (frames for video,
+// milliseconds for sound only).
+class MediaPlayer {
+public:
+    enum Mode { mpNotReady = 0, mpStopped = 1, mpPlaying = 2, mpRecording = 3, mpSeeking = 4, mpPaused = 5, mpOpen = 6 };
+
+    explicit MediaPlayer(std::unique_ptr<MediaBackend> backend);
+    ~MediaPlayer();
+
+    void setDisplay(QWidget* panel);
+
+    QByteArray FileName;
+
+    // Nonzero exactly while a device is open.
+    int DeviceID() const { return m_deviceId; }
+
+    void Open();
+    void Close();
+    void Play();
+    void Pause();
+    void Stop();
+
+    int Position() const;
+    void setPosition(int position);
+    int Length() const;
+    int Mode() const;
+    // Natural size of the picture at the origin; empty without video.
+    QRect DisplayRect() const { return m_displayRect; }
+
+    MediaBackend& backend() { return *m_backend; }
+
+private:
+    void requireDevice() const;
+
+    std::unique_ptr<MediaBackend> m_backend;
+    int m_deviceId = 0;
+    int m_nextDeviceId = 1;
+    int m_length = 0;
+    QRect m_displayRect;
+    enum class State { Stopped, Playing, Paused } m_state = State::Stopped;
+};

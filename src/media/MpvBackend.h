@@ -1,0 +1,24 @@
+#pragma once
+
+#include "MediaBackend.h"
+
+#include <memory>
+
+// Plays through libmpv and draws with its OpenGL render API into the panel.
+class MpvBackend final : public MediaBackend {
+public:
+    MpvBackend();
+    ~MpvBackend() override;
+
+    void setDisplay(QWidget* panel) override;
+    MediaInfo load(const QByteArray& path) override;
+    void unload() override;
+    void setPaused(bool paused) override;
+    void seek(int position) override;
+    int position() override;
+    bool atEnd() override;
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};

@@ -1,0 +1,13 @@
+#include "Errors.h"
+
+#include "ModalBoxes.h"
+
+void showFailure(const std::exception& failure) noexcept
+{
+    try {
+        const auto* known = dynamic_cast<const Exception*>(&failure);
+        showErrorBox(known ? known->message() : QString::fromLocal8Bit(failure.what()));
+    } catch (...) {
+        // Nothing sensible is left to report with.
+    }
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QString>
+#include <exception>
+
+// A failure that reaches the error box. The message is shown as it stands,
+// with the full-stop rule of the box applied.
+class Exception : public std::exception {
+public:
+    explicit Exception(QString message) : m_message(std::move(message)), m_utf8(m_message.toUtf8()) {}
+    const QString& message() const { return m_message; }
+    const char* what() const noexcept override { return m_utf8.constData(); }
+
+private:
+    QString m_message;
+    QByteArray m_utf8;
+};
+
+class EMCIDeviceError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// The one place where events enter our code: a failure is shown in the
+// error box and the event loop goes on. Exceptions never reach Qt frames.
+// Returns false when the handler failed.
+template <class Handler>
+bool guarded(Handler&& handler) noexcept;
+
+void showFailure(const std::exception& failure) noexcept;
+
+template <class Handler>
+bool guarded(Handler&& handler) noexcept
+{
+    try {
+        handler();
+        return true;
+    } catch (const std::exception& failure) {
+        showFailure(failure);
+    } catch (...) {
+        showFailure(Exception(QString()));
+    }
+    return false;
+}

@@ -1,0 +1,64 @@
+#include "ModalBoxes.h"
+
+#include <QFile>
+#include <QFileDialog>
+#include <QMessageBox>
+
+namespace {
+
+class RealBoxes final : public ModalBoxes {
+public:
+    void error(const QString& text) override
+    {
+        QMessageBox box(QMessageBox::Critical, QString(), text, QMessageBox::Ok);
+        box.exec();
+    }
+
+    void message(const QString& text) override
+    {
+        QMessageBox box(QMessageBox::NoIcon, QString(), text, QMessageBox::Ok);
+        box.exec();
+    }
+
+    std::optional<QByteArray> openFile(QWidget* parent, const QString& filter, const QByteArray& lastChosen) override
+    {
+        QFileDialog dialog(parent, QString(), QString(), filter);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setOption(QFileDialog::HideNameFilterDetails);
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        if (!lastChosen.isEmpty())
+            dialog.selectFile(QFile::decodeName(lastChosen));
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return std::nullopt;
+        return QFile::encodeName(dialog.selectedFiles().constFirst());
+    }
+};
+
+ModalBoxes* overrideBoxes = nullptr;
+
+} // namespace
+
+ModalBoxes& modalBoxes()
+{
+    static RealBoxes real;
+    return overrideBoxes ? *overrideBoxes : real;
+}
+
+ModalBoxes* setModalBoxes(ModalBoxes* boxes)
+{
+    return std::exchange(overrideBoxes, boxes);
+}
+
+QString errorBoxText(const QString& message)
+{
+    // Any character above "." (every non-ASCII one included) gets a full stop.
+    if (!message.isEmpty() && message.back().unicode() > u'.')
+        return message + u'.';
+    return message;
+}
+
+void showErrorBox(const QString& message)
+{
+    modalBoxes().error(errorBoxText(message));
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "ModalBoxes.h"
+
+#include <QStringList>
+#include <deque>
+
+// Answers every modal box at once and remembers what it was asked; installed
+// for the life of the object.
+class RecordingBoxes final : public ModalBoxes {
+public:
+    RecordingBoxes() : m_previous(setModalBoxes(this)) {}
+    ~RecordingBoxes() override { setModalBoxes(m_previous); }
+
+    QStringList errors;
+    QStringList messages;
+    int dialogsShown = 0;
+    QByteArrayList lastChosenOffered;
+    // What the open dialog answers, in turn; cancelled when none is left.
+    std::deque<std::optional<QByteArray>> dialogAnswers;
+
+    void error(const QString& text) override { errors << text; }
+    void message(const QString& text) override { messages << text; }
+    std::optional<QByteArray> openFile(QWidget*, const QString&, const QByteArray& lastChosen) override
+    {
+        ++dialogsShown;
+        lastChosenOffered << lastChosen;
+        if (dialogAnswers.empty())
+            return std::nullopt;
+        auto answer = dialogAnswers.front();
+        dialogAnswers.pop_front();
+        return answer;
+    }
+
+private:
+    ModalBoxes* m_previous;
+};
