@@ -29,6 +29,8 @@ public:
     void FormCreate();
     void FormClose();
     void Exit1Click();
+    // Connects every menu item, the list's double-click and the poll to their handlers.
+    void bindCommands();
 
     // playlist.cpp
     void Delete1Click();

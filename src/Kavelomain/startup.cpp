@@ -11,6 +11,8 @@ TForm1::TForm1(std::unique_ptr<MediaBackend> backend) : MPlay1(std::move(backend
     PathList = std::make_unique<QByteArrayList>();
     PlayIndex = -1;
     setAcceptDrops(true);
+    bindCommands();
+    Timer1.start(1000);
     // The settings place this window before it is first shown.
     winId();
 }
