@@ -82,3 +82,13 @@ protected:
 private:
     bool m_closed = false;
 };
+
+// Both windows, built in the program's order: the list window completely,
+// its creation handler included, then the video window at its saved place.
+struct KaveloWindows {
+    std::unique_ptr<TForm1> form1;
+    std::unique_ptr<TForm2> form2;
+
+    explicit KaveloWindows(std::unique_ptr<MediaBackend> backend);
+    ~KaveloWindows();
+};

@@ -19,6 +19,20 @@ TForm1::TForm1(std::unique_ptr<MediaBackend> backend) : MPlay1(std::move(backend
 
 TForm1::~TForm1() = default;
 
+KaveloWindows::KaveloWindows(std::unique_ptr<MediaBackend> backend)
+    : form1(std::make_unique<TForm1>(std::move(backend)))
+{
+    form1->AfterConstruction();
+    form2 = std::make_unique<TForm2>(form1->MPlay1, *form1->Snd1, QPoint(form1->DispLeft, form1->DispTop));
+    form1->setVideoWindow(form2.get());
+}
+
+// The video surface goes before the engine that draws into it.
+KaveloWindows::~KaveloWindows()
+{
+    form2.reset();
+}
+
 void TForm1::AfterConstruction()
 {
     guarded([this] { FormCreate(); });

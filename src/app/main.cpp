@@ -1,6 +1,5 @@
 #include "MpvBackend.h"
 #include "TForm1.h"
-#include "TForm2.h"
 
 #include <QApplication>
 #include <clocale>
@@ -15,12 +14,8 @@ int main(int argc, char* argv[])
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/kavelo.svg")));
 
-    TForm1 form1(std::make_unique<MpvBackend>());
-    form1.AfterConstruction();
-    TForm2 form2(form1.MPlay1, *form1.Snd1, QPoint(form1.DispLeft, form1.DispTop));
-    form1.setVideoWindow(&form2);
-
-    form1.show();
+    KaveloWindows windows(std::make_unique<MpvBackend>());
+    windows.form1->show();
     QApplication::exec();
     return 0;
 }
