@@ -87,6 +87,7 @@ private:
 // its creation handler included, then the video window at its saved place.
 struct KaveloWindows {
     std::unique_ptr<TForm1> form1;
+    // Declared last so it goes first: the video surface before the engine drawing into it.
     std::unique_ptr<TForm2> form2;
 
     explicit KaveloWindows(std::unique_ptr<MediaBackend> backend);

@@ -27,11 +27,7 @@ KaveloWindows::KaveloWindows(std::unique_ptr<MediaBackend> backend)
     form1->setVideoWindow(form2.get());
 }
 
-// The video surface goes before the engine that draws into it.
-KaveloWindows::~KaveloWindows()
-{
-    form2.reset();
-}
+KaveloWindows::~KaveloWindows() = default;
 
 void TForm1::AfterConstruction()
 {
