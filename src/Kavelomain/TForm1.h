@@ -83,6 +83,9 @@ private:
     bool m_closed = false;
 };
 
+// What the program asks of the application object before any window exists.
+void setUpApplication();
+
 // Both windows, built in the program's order: the list window completely,
 // its creation handler included, then the video window at its saved place.
 struct KaveloWindows {

@@ -3,7 +3,20 @@
 #include "Errors.h"
 #include "TForm2.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <clocale>
+
+void setUpApplication()
+{
+    Q_INIT_RESOURCE(kavelo);
+    // libmpv refuses to start with any other numeric locale.
+    std::setlocale(LC_NUMERIC, "C");
+    QApplication::setApplicationDisplayName(QString());
+    // Only the list window's close ends the program.
+    QApplication::setQuitOnLastWindowClosed(false);
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/kavelo.svg")));
+}
 
 TForm1::TForm1(std::unique_ptr<MediaBackend> backend) : MPlay1(std::move(backend))
 {

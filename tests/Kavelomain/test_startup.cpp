@@ -1,0 +1,97 @@
+#include "RecordingBoxes.h"
+#include "ScriptedBackend.h"
+#include "TForm1.h"
+#include "TForm2.h"
+
+#include <QtTest>
+
+namespace {
+
+struct Program {
+    ScriptedBackend* engine;
+    KaveloWindows windows;
+
+    Program() : Program(std::make_unique<ScriptedBackend>()) {}
+    explicit Program(std::unique_ptr<ScriptedBackend> backend) : engine(backend.get()), windows(std::move(backend)) {}
+    TForm1& form1() { return *windows.form1; }
+    TForm2& form2() { return *windows.form2; }
+};
+
+} // namespace
+
+class TestStartup : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { setUpApplication(); }
+
+    void constructedInOrder()
+    {
+        Program program;
+        QCOMPARE(program.form1().PlayIndex, -1);
+        QVERIFY(program.form1().PathList);
+        QVERIFY(program.form1().PathList->isEmpty());
+        QVERIFY(program.form1().acceptDrops());
+        QVERIFY(program.form1().Timer1.isActive());
+        QCOMPARE(program.form1().Timer1.interval(), 1000);
+        QVERIFY(!program.form2().isVisible());
+        QCOMPARE(program.form1().Form2, &program.form2());
+        QCOMPARE(program.form2().windowTitle(), QStringLiteral("Kavelo Display"));
+    }
+
+    void closingTheListWindowEndsTheLoop()
+    {
+        Program program;
+        program.engine->files.insert("/m/a.mpg", MediaInfo{QSize(32, 24), 50});
+        program.form1().MPlay1.FileName = "/m/a.mpg";
+        program.form1().MPlay1.Open();
+        program.form1().show();
+
+        QTimer::singleShot(0, &program.form1(), [&] { program.form1().close(); });
+        QTimer deadline;
+        deadline.setSingleShot(true);
+        connect(&deadline, &QTimer::timeout, qApp, [] { QCoreApplication::exit(1); });
+        deadline.start(5000);
+        QCOMPARE(QCoreApplication::exec(), 0);
+
+        QVERIFY(!program.form1().isVisible());
+        QCOMPARE(program.form1().MPlay1.DeviceID(), 0);
+        QVERIFY(program.engine->loaded.isEmpty());
+        QVERIFY(!program.form1().PathList);
+
+        // A second request after the completed sequence is harmless.
+        QVERIFY(program.form1().close());
+    }
+
+    void closingTheVideoWindowLeavesTheProgramRunning()
+    {
+        Program program;
+        program.form1().show();
+        program.form2().show();
+        bool stillRunning = false;
+        QTimer::singleShot(0, &program.form2(), [&] { program.form2().close(); });
+        QTimer::singleShot(50, qApp, [&] {
+            stillRunning = true;
+            QCoreApplication::exit(7);
+        });
+        QCOMPARE(QCoreApplication::exec(), 7);
+        QVERIFY(stillRunning);
+        QVERIFY(!program.form2().isVisible());
+        QVERIFY(program.form1().isVisible());
+        QVERIFY(program.form1().PathList);
+    }
+
+    void failingHandlerInTheLoopShowsTheBoxAndTheLoopGoesOn()
+    {
+        RecordingBoxes boxes;
+        Program program;
+        // No device is open, so the restart command fails inside the loop.
+        QTimer::singleShot(0, qApp, [&] { guarded([&] { program.form1().MPlay1.Play(); }); });
+        QTimer::singleShot(20, qApp, [] { QCoreApplication::exit(3); });
+        QCOMPARE(QCoreApplication::exec(), 3);
+        QCOMPARE(boxes.errors, QStringList{QStringLiteral("MCI ﾃﾞﾊﾞｲｽがありません.")});
+    }
+};
+
+QTEST_MAIN(TestStartup)
+#include "test_startup.moc"
