@@ -1,12 +1,55 @@
 #include "TForm2.h"
 
 #include "Errors.h"
+#include "PathRules.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QFile>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QtMath>
+
+namespace {
+
+// The Windows virtual-key code of the keys the program acts on; 0 for any other.
+int virtualKey(int qtKey)
+{
+    switch (qtKey) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return 13;
+    case Qt::Key_Space:
+        return 32;
+    case Qt::Key_Home:
+        return 36;
+    case Qt::Key_Left:
+        return 37;
+    case Qt::Key_Up:
+        return 38;
+    case Qt::Key_Right:
+        return 39;
+    case Qt::Key_Down:
+        return 40;
+    default:
+        return 0;
+    }
+}
+
+int shiftState(Qt::KeyboardModifiers modifiers)
+{
+    return (modifiers & Qt::ShiftModifier ? 1 : 0) | (modifiers & Qt::AltModifier ? 2 : 0)
+        | (modifiers & Qt::ControlModifier ? 4 : 0);
+}
+
+} // namespace
 
 TForm2::TForm2(MediaPlayer& player, const QAction& snd1, QPoint place)
     : MPlay1(player), Snd1(snd1), m_place(place)
 {
     setupUi(this);
     MPlay1.setDisplay(Panel1);
+    Panel1->installEventFilter(this);
     guarded([this] { FormCreate(); });
 }
 
@@ -15,6 +58,170 @@ void TForm2::FormCreate()
     move(m_place);
 }
 
+void TForm2::setCaption(const QString& caption)
+{
+    // "[*]" would otherwise become Qt's modified-marker placeholder.
+    QString literal = caption;
+    setWindowTitle(literal.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]")));
+}
+
+void TForm2::showProgress(int position, int length)
+{
+    const QString name = QFile::decodeName(splitPath(MPlay1.FileName).name);
+    setCaption(QStringLiteral("%1 [%2/%3]").arg(name).arg(position).arg(length));
+}
+
+void TForm2::Panel1Click()
+{
+    if (MPlay1.DeviceID() == 0)
+        return;
+    if (MPlay1.Mode() == MediaPlayer::mpPlaying)
+        MPlay1.Pause();
+    else
+        MPlay1.Play();
+}
+
+void TForm2::Panel1DblClick()
+{
+    if (MPlay1.DeviceID() == 0)
+        return;
+    MPlay1.Stop();
+    MPlay1.setPosition(0);
+    MPlay1.Play();
+}
+
+void TForm2::Panel1MouseDown(Qt::MouseButton button, int x)
+{
+    if (MPlay1.DeviceID() == 0 || button != Qt::RightButton)
+        return;
+    if (MPlay1.Mode() != MediaPlayer::mpPaused)
+        MPlay1.Pause();
+    Dragging = true;
+    DragX = x;
+    DragPos = MPlay1.Position();
+}
+
+void TForm2::Panel1MouseMove(int x)
+{
+    if (MPlay1.DeviceID() == 0 || !Dragging)
+        return;
+    const int length = MPlay1.Length();
+    DragPos = MPlay1.Position() + (x - DragX) * 3;
+    if (DragPos < 0)
+        DragPos = 0;
+    else if (DragPos > length)
+        DragPos = length - 1;
+    showProgress(DragPos, length);
+}
+
+void TForm2::Panel1MouseUp(Qt::MouseButton button)
+{
+    // A release that no press on the panel began seeks all the same.
+    if (MPlay1.DeviceID() == 0 || button != Qt::RightButton)
+        return;
+    Dragging = false;
+    MPlay1.setPosition(DragPos);
+    MPlay1.Play();
+}
+
+void TForm2::FormKeyDown(int& key, int)
+{
+    if (MPlay1.DeviceID() == 0)
+        return;
+    switch (key) {
+    case 13:
+    case 32:
+        if (MPlay1.Mode() != MediaPlayer::mpPlaying)
+            MPlay1.Play();
+        break;
+    case 36:
+        Panel1DblClick();
+        break;
+    case 37:
+    case 39:
+        if (MPlay1.Mode() != MediaPlayer::mpPaused)
+            MPlay1.Pause();
+        MPlay1.setPosition(MPlay1.Position() + (key == 37 ? -1 : 1));
+        break;
+    case 38:
+    case 40:
+        if (MPlay1.Mode() == MediaPlayer::mpPaused)
+            MPlay1.Play();
+        else
+            MPlay1.Pause();
+        break;
+    default:
+        break;
+    }
+}
+
 void TForm2::FormClose()
 {
+    if (MPlay1.DeviceID() == 0 || !Snd1.isChecked())
+        return;
+    // One unit before the end: a Play at the very end would start the movie over.
+    MPlay1.Stop();
+    MPlay1.setPosition(MPlay1.Length() - 1);
+    MPlay1.Play();
+}
+
+bool TForm2::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != Panel1)
+        return QWidget::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseMove:
+        break;
+    default:
+        return QWidget::eventFilter(watched, event);
+    }
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    const Qt::MouseButton button = mouse->button();
+    const int x = qFloor(mouse->position().x());
+    guarded([&] {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+            if (button == Qt::LeftButton)
+                m_leftPressed = true;
+            Panel1MouseDown(button, x);
+            break;
+        case QEvent::MouseButtonDblClick:
+            // The press of a double-click starts no click of its own.
+            if (button == Qt::LeftButton) {
+                m_leftPressed = false;
+                Panel1DblClick();
+            }
+            Panel1MouseDown(button, x);
+            break;
+        case QEvent::MouseButtonRelease:
+            if (button == Qt::LeftButton && m_leftPressed) {
+                m_leftPressed = false;
+                if (Panel1->rect().contains(mouse->position().toPoint()))
+                    Panel1Click();
+            }
+            Panel1MouseUp(button);
+            break;
+        default:
+            Panel1MouseMove(x);
+            break;
+        }
+    });
+    return true;
+}
+
+void TForm2::keyPressEvent(QKeyEvent* event)
+{
+    int key = virtualKey(event->key());
+    guarded([&] { FormKeyDown(key, shiftState(event->modifiers())); });
+    QWidget::keyPressEvent(event);
+}
+
+void TForm2::closeEvent(QCloseEvent* event)
+{
+    guarded([this] { FormClose(); });
+    // The window only hides; it lives as long as the program.
+    event->accept();
 }

@@ -19,13 +19,32 @@ public:
 
     void FormCreate();
     void FormClose();
+    void Panel1Click();
+    void Panel1DblClick();
+    void Panel1MouseDown(Qt::MouseButton button, int x);
+    void Panel1MouseMove(int x);
+    void Panel1MouseUp(Qt::MouseButton button);
+    // key is a Windows virtual-key code; shift holds bit 0 Shift, bit 1 Alt, bit 2 Ctrl.
+    void FormKeyDown(int& key, int shift);
+
+    // The caption exactly as given.
+    void setCaption(const QString& caption);
+    // Caption "<name> [<position>/<length>]" for the open movie.
+    void showProgress(int position, int length);
 
     bool Dragging = false;
     int DragX = 0;
     int DragPos = 0;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     MediaPlayer& MPlay1;
     const QAction& Snd1;
     QPoint m_place;
+    // A left press on the panel that the next left release turns into a click.
+    bool m_leftPressed = false;
 };

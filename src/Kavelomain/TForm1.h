@@ -4,6 +4,7 @@
 #include "ui_Kavelomain.h"
 
 #include <QByteArrayList>
+#include <QCursor>
 #include <QMainWindow>
 #include <QTimer>
 #include <memory>
@@ -29,7 +30,7 @@ public:
     void FormCreate();
     void FormClose();
     void Exit1Click();
-    // Connects every menu item, the list's double-click and the poll to their handlers.
+    // Connects every menu item, the list's double-click, keys and context menu, and the poll to their handlers.
     void bindCommands();
 
     // playlist.cpp
@@ -41,6 +42,8 @@ public:
     QByteArray itemName(int i) const;
     // Folder part followed by display name.
     QByteArray fullPath(int i) const;
+    // Index of the selected entry, -1 when none is selected.
+    int selectedIndex() const;
 
     // adding.cpp
     void AddFile(const QByteArray& path);
@@ -66,6 +69,18 @@ public:
 
     // tray.cpp
     void WMTrayIcon(int mouseMessage);
+    void addTrayIcon();
+    void removeTrayIcon();
+    // The pointer's place on the screen; tests put a fixed point here.
+    QPoint (*cursorPos)() = &QCursor::pos;
+
+    // settings.cpp
+    void readSettings();
+    void writeSettings();
+    void writeSettingsWhenSessionEnds();
+    // The settings file: the one beside the executable unless this names another.
+    QString settingsFile;
+    QString settingsFileName() const;
 
     int PlayIndex = -1;
     std::unique_ptr<QByteArrayList> PathList;
@@ -78,13 +93,22 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // adding.cpp: files and folders dropped anywhere on the window
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     bool m_closed = false;
+    QSystemTrayIcon* m_trayIcon = nullptr;
+    // The file chosen last in the open dialog, offered again when it next opens.
+    QByteArray m_lastOpened;
 };
 
 // What the program asks of the application object before any window exists.
 void setUpApplication();
+// The font of every window and menu (menus.cpp).
+QFont windowFont();
 
 // Both windows, built in the program's order: the list window completely,
 // its creation handler included, then the video window at its saved place.
@@ -93,6 +117,7 @@ struct KaveloWindows {
     // Declared last so it goes first: the video surface before the engine drawing into it.
     std::unique_ptr<TForm2> form2;
 
-    explicit KaveloWindows(std::unique_ptr<MediaBackend> backend);
+    // settingsFile: see TForm1::settingsFile.
+    explicit KaveloWindows(std::unique_ptr<MediaBackend> backend, QString settingsFile = {});
     ~KaveloWindows();
 };

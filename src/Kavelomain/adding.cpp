@@ -1,6 +1,141 @@
 #include "TForm1.h"
 
-void TForm1::AddFile(const QByteArray&) {}
-void TForm1::AddFolder(const QByteArray&) {}
-void TForm1::WMDropFiles(const QByteArrayList&) {}
-void TForm1::Open1Click() {}
+#include "Errors.h"
+#include "FileSystem.h"
+#include "ModalBoxes.h"
+#include "PathRules.h"
+
+#include <QCollator>
+#include <QDropEvent>
+#include <QFile>
+#include <QMimeData>
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+bool isMovie(const QByteArray& path)
+{
+    const PathSyntax& syntax = PathSyntax::native();
+    const QByteArray extension = syntax.codePage.upperAscii(fileExtension(path, syntax));
+    return extension == ".MPG" || extension == ".AVI";
+}
+
+// The settings file keeps one path per line.
+bool fitsOneLine(const QByteArray& path)
+{
+    return !path.contains('\n') && !path.contains('\r');
+}
+
+// The order a file manager shows by name: numbers by their value, letters in either case alike.
+void sortByName(QByteArrayList& names)
+{
+    QLocale locale;
+    // The C locale's collation knows no numbers.
+    if (locale.language() == QLocale::C)
+        locale = QLocale(QLocale::English);
+    QCollator collator(locale);
+    collator.setNumericMode(true);
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+
+    struct Keyed {
+        QCollatorSortKey key;
+        QByteArray name;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(names.size());
+    for (const QByteArray& name : names)
+        keyed.push_back({collator.sortKey(QFile::decodeName(name)), name});
+    std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+        const int order = a.key.compare(b.key);
+        return order != 0 ? order < 0 : a.name < b.name;
+    });
+    for (qsizetype i = 0; i < names.size(); ++i)
+        names[i] = keyed[i].name;
+}
+
+QByteArrayList droppedNames(const QMimeData* data)
+{
+    QByteArrayList names;
+    for (const QUrl& url : data->urls()) {
+        const QByteArray path = localPath(url);
+        if (!path.isEmpty())
+            names << path;
+    }
+    return names;
+}
+
+// Takes a drag that brings local files; they are only read, never moved.
+bool acceptFiles(QDropEvent* event)
+{
+    if (!(event->possibleActions() & Qt::CopyAction) || droppedNames(event->mimeData()).isEmpty())
+        return false;
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    return true;
+}
+
+} // namespace
+
+void TForm1::AddFile(const QByteArray& path)
+{
+    const PathParts parts = splitPath(path);
+    if (!isMovie(path) || !fitsOneLine(path)) {
+        modalBoxes().message(QFile::decodeName(parts.name) + QStringLiteral("はMPG,AVIではありません。"));
+        return;
+    }
+    // The display name goes first: if the list cannot take it, nothing is added.
+    auto* item = new QListWidgetItem(QFile::decodeName(parts.name));
+    item->setData(Qt::UserRole, parts.name);
+    ListBox1->addItem(item);
+    PathList->append(parts.folder);
+}
+
+void TForm1::AddFolder(const QByteArray& folder)
+{
+    QByteArrayList names = filesInFolder(folder);
+    sortByName(names);
+    for (const QByteArray& name : std::as_const(names))
+        AddFile(joinPath(folder, name));
+}
+
+void TForm1::WMDropFiles(const QByteArrayList& names)
+{
+    for (const QByteArray& name : names) {
+        if (isFolder(name))
+            AddFolder(name);
+        else
+            AddFile(name);
+    }
+}
+
+void TForm1::Open1Click()
+{
+    // Shown as its description alone; the patterns match either case of letters on every platform.
+    const auto chosen = modalBoxes().openFile(
+        this, QStringLiteral("ムービーファイル(*.MPG,*.AVI) (*.[Mm][Pp][Gg] *.[Aa][Vv][Ii])"), m_lastOpened);
+    if (!chosen)
+        return;
+    m_lastOpened = *chosen;
+    AddFile(*chosen);
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event)
+{
+    acceptFiles(event);
+}
+
+void TForm1::dragMoveEvent(QDragMoveEvent* event)
+{
+    acceptFiles(event);
+}
+
+void TForm1::dropEvent(QDropEvent* event)
+{
+    if (!acceptFiles(event))
+        return;
+    // Handled once the drag is over, so the source is not held while a box is shown.
+    QMetaObject::invokeMethod(
+        this, [this, names = droppedNames(event->mimeData())] { guarded([&] { WMDropFiles(names); }); },
+        Qt::QueuedConnection);
+}

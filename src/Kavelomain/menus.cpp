@@ -1,6 +1,79 @@
 #include "TForm1.h"
 
 #include "Errors.h"
+#include "TForm2.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+namespace {
+
+// The Windows virtual-key code of the keys the list acts on; 0 for any other.
+int virtualKey(int qtKey)
+{
+    switch (qtKey) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return 13;
+    case Qt::Key_Space:
+        return 32;
+    case Qt::Key_Up:
+        return 38;
+    case Qt::Key_Down:
+        return 40;
+    case Qt::Key_Delete:
+        return 46;
+    default:
+        return 0;
+    }
+}
+
+int shiftState(Qt::KeyboardModifiers modifiers)
+{
+    return (modifiers & Qt::ShiftModifier ? 1 : 0) | (modifiers & Qt::AltModifier ? 2 : 0)
+        | (modifiers & Qt::ControlModifier ? 4 : 0);
+}
+
+// Hands the list's key presses to ListBox1KeyDown before the list's own
+// handling, and keeps a right-button press from selecting: that button only
+// opens the context menu.
+class ListBoxEvents final : public QObject {
+public:
+    explicit ListBoxEvents(TForm1& form) : QObject(&form), m_form(form)
+    {
+        m_form.ListBox1->installEventFilter(this);
+        m_form.ListBox1->viewport()->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_form.ListBox1 && event->type() == QEvent::KeyPress) {
+            const auto* press = static_cast<QKeyEvent*>(event);
+            int key = virtualKey(press->key());
+            const int shift = shiftState(press->modifiers());
+            guarded([&] { m_form.ListBox1KeyDown(key, shift); });
+            return false;
+        }
+        if (watched == m_form.ListBox1->viewport()
+            && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick))
+            return static_cast<QMouseEvent*>(event)->button() == Qt::RightButton;
+        return false;
+    }
+
+private:
+    TForm1& m_form;
+};
+
+} // namespace
+
+QFont windowFont()
+{
+    QFont font;
+    // The design's font where it is installed, else a Japanese UI font of the same height.
+    font.setFamilies({QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("Noto Sans CJK JP"), QStringLiteral("IPAPGothic")});
+    font.setPixelSize(12);
+    return font;
+}
 
 void TForm1::bindCommands()
 {
@@ -37,9 +110,58 @@ void TForm1::bindCommands()
     bindOption(Disp1, &TForm1::Disp1Click);
 
     connect(ListBox1, &QListWidget::itemDoubleClicked, this, [this] { guarded([this] { ListBox1DblClick(); }); });
+    new ListBoxEvents(*this);
+    connect(ListBox1, &QWidget::customContextMenuRequested, this,
+            [this](QPoint place) { PopupMenu1->popup(ListBox1->viewport()->mapToGlobal(place)); });
     connect(&Timer1, &QTimer::timeout, this, [this] { guarded([this] { Timer1Timer(); }); });
 }
 
-void TForm1::Hide1Click() {}
-void TForm1::DispHide1Click() {}
-void TForm1::ListBox1KeyDown(int&, int) {}
+void TForm1::Hide1Click()
+{
+    if (isVisible()) {
+        hide();
+        return;
+    }
+    show();
+    raise();
+    activateWindow();
+}
+
+void TForm1::DispHide1Click()
+{
+    if (Form2->isVisible()) {
+        Form2->hide();
+    } else if (MPlay1.DeviceID() != 0) {
+        Form2->show();
+        Form2->raise();
+        Form2->activateWindow();
+    }
+}
+
+void TForm1::ListBox1KeyDown(int& key, int shift)
+{
+    // Alt neither counts nor prevents.
+    const bool moving = (shift & (1 | 4)) != 0;
+    switch (key) {
+    case 13:
+    case 32:
+        ListBox1DblClick();
+        break;
+    case 38:
+        if (moving) {
+            Up1Click();
+            // One past the moved entry: the list's own step that follows brings the selection back onto it.
+            ListBox1->setCurrentRow(selectedIndex() + 1);
+        }
+        break;
+    case 40:
+        if (moving) {
+            Down1Click();
+            ListBox1->setCurrentRow(selectedIndex() - 1);
+        }
+        break;
+    case 46:
+        Delete1Click();
+        break;
+    }
+}

@@ -1,10 +1,96 @@
 #include "TForm1.h"
 
-void TForm1::ListBox1DblClick() {}
-void TForm1::PlayFile(const QByteArray&) {}
-void TForm1::Timer1Timer() {}
-void TForm1::Next1Click() {}
-void TForm1::Rep1Click() {}
-void TForm1::Snd1Click() {}
-void TForm1::Disp1Click() {}
-bool TForm1::option(int) const { return false; }
+#include "TForm2.h"
+
+#include <QFile>
+
+namespace {
+
+enum { optNext = 0, optRep = 1, optSnd = 2, optDisp = 3 };
+
+void showInFront(QWidget* window)
+{
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+} // namespace
+
+bool TForm1::option(int index) const
+{
+    return Opt1->actions().at(index)->isChecked();
+}
+
+void TForm1::ListBox1DblClick()
+{
+    if (selectedIndex() < 0)
+        return;
+    PlayIndex = selectedIndex();
+    if (MPlay1.DeviceID() != 0)
+        MPlay1.Close();
+    PlayFile(fullPath(PlayIndex));
+}
+
+void TForm1::PlayFile(const QByteArray& fullPath)
+{
+    MPlay1.FileName = fullPath;
+    MPlay1.Open();
+    const QRect picture = MPlay1.DisplayRect();
+    // The picture is drawn 1:1 in device pixels; Qt sizes in device-independent ones.
+    const qreal ratio = Form2->devicePixelRatioF();
+    if (!picture.isEmpty())
+        Form2->resize(qRound(picture.width() / ratio), qRound(picture.height() / ratio));
+    Form2->setCaption(QFile::decodeName(fullPath));
+    // Without video there is nothing to show: the window would be an empty black area.
+    if (option(optDisp) || picture.isEmpty())
+        Form2->hide();
+    else
+        showInFront(Form2);
+    MPlay1.Play();
+}
+
+void TForm1::Timer1Timer()
+{
+    if (MPlay1.DeviceID() == 0 || PlayIndex < 0 || MPlay1.Mode() == MediaPlayer::mpPaused || !option(optNext))
+        return;
+    if (MPlay1.Position() == MPlay1.Length()) {
+        if (PlayIndex < ListBox1->count() - 1) {
+            ListBox1->setCurrentRow(PlayIndex + 1);
+            ListBox1DblClick();
+        } else if (option(optRep)) {
+            ListBox1->setCurrentRow(0);
+            ListBox1DblClick();
+        } else {
+            PlayIndex = -1;
+        }
+        return;
+    }
+    Form2->showProgress(MPlay1.Position(), MPlay1.Length());
+}
+
+void TForm1::Next1Click()
+{
+    Opt1->actions().at(optNext)->toggle();
+}
+
+void TForm1::Rep1Click()
+{
+    Opt1->actions().at(optRep)->toggle();
+}
+
+void TForm1::Snd1Click()
+{
+    Opt1->actions().at(optSnd)->toggle();
+}
+
+void TForm1::Disp1Click()
+{
+    Opt1->actions().at(optDisp)->toggle();
+    if (MPlay1.DeviceID() == 0)
+        return;
+    if (option(optDisp))
+        Form2->hide();
+    else
+        showInFront(Form2);
+}

@@ -16,6 +16,7 @@ void setUpApplication()
     // Only the list window's close ends the program.
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/kavelo.svg")));
+    QApplication::setFont(windowFont());
 }
 
 TForm1::TForm1(std::unique_ptr<MediaBackend> backend) : MPlay1(std::move(backend))
@@ -32,9 +33,10 @@ TForm1::TForm1(std::unique_ptr<MediaBackend> backend) : MPlay1(std::move(backend
 
 TForm1::~TForm1() = default;
 
-KaveloWindows::KaveloWindows(std::unique_ptr<MediaBackend> backend)
+KaveloWindows::KaveloWindows(std::unique_ptr<MediaBackend> backend, QString settingsFile)
     : form1(std::make_unique<TForm1>(std::move(backend)))
 {
+    form1->settingsFile = std::move(settingsFile);
     form1->AfterConstruction();
     form2 = std::make_unique<TForm2>(form1->MPlay1, *form1->Snd1, QPoint(form1->DispLeft, form1->DispTop));
     form1->setVideoWindow(form2.get());
@@ -49,17 +51,18 @@ void TForm1::AfterConstruction()
 
 void TForm1::FormCreate()
 {
-    // Settings are read here (settings file).
-    // The notification icon is added here, last.
+    writeSettingsWhenSessionEnds();
+    readSettings();
+    addTrayIcon();
 }
 
 void TForm1::FormClose()
 {
-    // Settings are written here (settings file).
+    writeSettings();
     if (MPlay1.DeviceID() != 0)
         MPlay1.Close();
     PathList.reset();
-    // The notification icon is removed here, last.
+    removeTrayIcon();
 }
 
 void TForm1::Exit1Click()

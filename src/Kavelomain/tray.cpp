@@ -1,3 +1,71 @@
 #include "TForm1.h"
 
-void TForm1::WMTrayIcon(int) {}
+#include "Errors.h"
+
+#include <QApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QSystemTrayIcon>
+
+namespace {
+
+// The mouse messages of the icon's callback.
+constexpr int leftPress = 513;
+constexpr int leftDoubleClick = 515;
+constexpr int rightPress = 516;
+constexpr int middlePress = 519;
+
+int mouseMessageOf(QSystemTrayIcon::ActivationReason reason)
+{
+    switch (reason) {
+    case QSystemTrayIcon::Trigger:
+        return leftPress;
+    case QSystemTrayIcon::DoubleClick:
+        return leftDoubleClick;
+    case QSystemTrayIcon::Context:
+        return rightPress;
+    case QSystemTrayIcon::MiddleClick:
+        return middlePress;
+    case QSystemTrayIcon::Unknown:
+        break;
+    }
+    return 0;
+}
+
+// A StatusNotifierItem host draws the icon's menu itself and may never pass the
+// right press on; the older XEmbed tray passes it on and would show a menu we
+// had handed it as well as ours.
+bool hostShowsMenus()
+{
+    const QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
+    return bus && bus->isServiceRegistered(QStringLiteral("org.kde.StatusNotifierWatcher"));
+}
+
+} // namespace
+
+void TForm1::addTrayIcon()
+{
+    m_trayIcon = new QSystemTrayIcon(QApplication::windowIcon(), this);
+    m_trayIcon->setToolTip(QStringLiteral("Kavelo"));
+    if (hostShowsMenus())
+        m_trayIcon->setContextMenu(PopupMenu2);
+    connect(m_trayIcon, &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason reason) { guarded([&] { WMTrayIcon(mouseMessageOf(reason)); }); });
+    // Without a notification area there is nothing to add, and nothing is said.
+    if (QSystemTrayIcon::isSystemTrayAvailable())
+        m_trayIcon->show();
+}
+
+void TForm1::removeTrayIcon()
+{
+    delete m_trayIcon;
+    m_trayIcon = nullptr;
+}
+
+void TForm1::WMTrayIcon(int mouseMessage)
+{
+    if (mouseMessage == rightPress)
+        PopupMenu2->popup(cursorPos() + QPoint(8, -8));
+    if (mouseMessage == leftPress)
+        Hide1Click();
+}

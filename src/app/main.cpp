@@ -6,6 +6,9 @@
 
 int main(int argc, char* argv[])
 {
+    // Wayland lets no window place itself; X11 (XWayland) keeps the saved places.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "xcb;wayland");
     QApplication app(argc, argv);
     setUpApplication();
     try {

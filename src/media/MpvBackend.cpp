@@ -1,15 +1,425 @@
 #include "MpvBackend.h"
 
 #include "Errors.h"
+#include "VideoSurface.h"
 
-struct MpvBackend::Private {};
+#include <QDeadlineTimer>
+#include <QPointer>
+#include <QVBoxLayout>
+#include <QVariant>
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <functional>
+#include <map>
+#include <mpv/client.h>
+#include <sys/stat.h>
+#include <vector>
 
-MpvBackend::MpvBackend() : d(std::make_unique<Private>()) {}
-MpvBackend::~MpvBackend() = default;
-void MpvBackend::setDisplay(QWidget*) {}
-MediaInfo MpvBackend::load(const QByteArray&) { throw EMCIDeviceError(QStringLiteral("原因不明のｴﾗｰ")); }
-void MpvBackend::unload() {}
-void MpvBackend::setPaused(bool) {}
-void MpvBackend::seek(int) {}
-int MpvBackend::position() { return 0; }
-bool MpvBackend::atEnd() { return false; }
+namespace {
+const QString unknownError = QStringLiteral("原因不明のｴﾗｰ");
+constexpr int loadTimeoutMs = 10000;
+constexpr int stepTimeoutMs = 5000;
+
+const char* const options[][2] = {
+    // Nothing of mpv's own: no config files, scripts, key and mouse bindings,
+    // on-screen display or controller; the windows handle all input.
+    {"config", "no"},
+    {"load-scripts", "no"},
+    {"ytdl", "no"},
+    {"osc", "no"},
+    {"load-stats-overlay", "no"},
+    {"load-osd-console", "no"},
+    {"load-auto-profiles", "no"},
+    {"input-default-bindings", "no"},
+    {"input-builtin-bindings", "no"},
+    {"input-vo-keyboard", "no"},
+    {"input-cursor", "no"},
+    {"input-media-keys", "no"},
+    {"input-terminal", "no"},
+    {"terminal", "no"},
+    {"osd-level", "0"},
+    {"resume-playback", "no"},
+    // A path is one local file: no companion files, no references to other
+    // files or URLs, no playlists, EDL, cue sheets or ordered chapters, and
+    // libavformat may open nothing but files.
+    {"autoload-files", "no"},
+    {"sub-auto", "no"},
+    {"audio-file-auto", "no"},
+    {"cover-art-auto", "no"},
+    {"access-references", "no"},
+    {"load-unsafe-playlists", "no"},
+    {"ordered-chapters", "no"},
+    {"demuxer", "lavf"},
+    {"demuxer-lavf-o", "protocol_whitelist=file"},
+    // The device: stays alive with nothing loaded, holds the last frame at the
+    // end, opens paused, and plays silently when there is no sound device.
+    {"idle", "yes"},
+    {"keep-open", "yes"},
+    {"pause", "yes"},
+    {"audio-fallback-to-null", "yes"},
+    // Exact seeks hit every frame of MPEG program streams only with the cache
+    // on, and the B-frames before an open GOP's I-frame only when the demuxer
+    // starts from the GOP before.
+    {"cache", "yes"},
+    {"hr-seek-demuxer-offset", "0.5"},
+    {"vo", "libmpv"},
+    {"hwdec", "no"},
+    // The picture at its natural size in the panel's top-left corner.
+    {"video-unscaled", "yes"},
+    {"video-align-x", "-1"},
+    {"video-align-y", "-1"},
+};
+
+enum Observed : uint64_t { TimePos = 1, EofReached, DWidth, DHeight, FirstRequest };
+
+QVariant nodeValue(const mpv_node& node)
+{
+    switch (node.format) {
+    case MPV_FORMAT_STRING:
+        return QByteArray(node.u.string);
+    case MPV_FORMAT_FLAG:
+        return node.u.flag != 0;
+    case MPV_FORMAT_INT64:
+        return qint64(node.u.int64);
+    case MPV_FORMAT_DOUBLE:
+        return node.u.double_;
+    case MPV_FORMAT_NODE_MAP: {
+        QVariantMap map;
+        for (int i = 0; i < node.u.list->num; ++i)
+            map.insert(QString::fromUtf8(node.u.list->keys[i]), nodeValue(node.u.list->values[i]));
+        return map;
+    }
+    default:
+        return {};
+    }
+}
+
+struct Reply {
+    bool done = false;
+    int error = 0;
+    QVariant value;
+};
+}
+
+struct MpvBackend::Private {
+    mpv_handle* mpv = nullptr;
+    QObject receiver; // queued wakeups land here and die with it
+    std::atomic<bool> wakeupPosted = false;
+    QPointer<VideoSurface> surface;
+
+    // What the observed properties said last.
+    double timePos = 0;
+    bool eofReached = false;
+    qint64 dwidth = 0;
+    qint64 dheight = 0;
+
+    // The file being loaded or loaded; entryId -1 when none.
+    qint64 entryId = -1;
+    bool fileLoaded = false;
+    bool ended = false;
+    int endError = 0;
+    int restarts = 0;
+    double origin = 0; // time of the first frame
+    double unitsPerSecond = 1000;
+    int length = 0;
+    // A seek to the end holds there; a seek to the last frame is not the end
+    // yet, though mpv says so, until playback goes on from it.
+    bool heldAtEnd = false;
+    bool eofMasked = false;
+
+    uint64_t nextRequest = FirstRequest;
+    std::map<uint64_t, Reply> replies;
+
+    void resetFile()
+    {
+        timePos = 0;
+        eofReached = false;
+        dwidth = dheight = 0;
+        entryId = -1;
+        fileLoaded = ended = heldAtEnd = eofMasked = false;
+        endError = 0;
+        restarts = 0;
+        origin = 0;
+        unitsPerSecond = 1000;
+        length = 0;
+    }
+
+    static void onWakeup(void* data)
+    {
+        auto* self = static_cast<Private*>(data);
+        if (!self->wakeupPosted.exchange(true))
+            QMetaObject::invokeMethod(&self->receiver, [self] { self->handleEvents(); }, Qt::QueuedConnection);
+    }
+
+    void handleEvents()
+    {
+        wakeupPosted = false;
+        for (;;) {
+            const mpv_event* event = mpv_wait_event(mpv, 0);
+            if (event->event_id == MPV_EVENT_NONE)
+                break;
+            handle(*event);
+        }
+    }
+
+    void handle(const mpv_event& event)
+    {
+        switch (event.event_id) {
+        case MPV_EVENT_PROPERTY_CHANGE:
+            observed(event.reply_userdata, *static_cast<const mpv_event_property*>(event.data));
+            break;
+        case MPV_EVENT_COMMAND_REPLY:
+            answered(event, nodeValue(static_cast<const mpv_event_command*>(event.data)->result));
+            break;
+        case MPV_EVENT_GET_PROPERTY_REPLY: {
+            const auto* property = static_cast<const mpv_event_property*>(event.data);
+            answered(event, property->format == MPV_FORMAT_NODE ? nodeValue(*static_cast<mpv_node*>(property->data))
+                                                                 : QVariant());
+            break;
+        }
+        case MPV_EVENT_FILE_LOADED:
+            fileLoaded = true;
+            break;
+        case MPV_EVENT_PLAYBACK_RESTART:
+            ++restarts;
+            break;
+        case MPV_EVENT_END_FILE: {
+            const auto* end = static_cast<const mpv_event_end_file*>(event.data);
+            if (end->playlist_entry_id == entryId) {
+                ended = true;
+                endError = end->reason == MPV_END_FILE_REASON_ERROR ? end->error : 0;
+            }
+            break;
+        }
+        default:
+            break;
+        }
+    }
+
+    void observed(uint64_t id, const mpv_event_property& property)
+    {
+        const bool known = property.format != MPV_FORMAT_NONE;
+        switch (id) {
+        case TimePos:
+            timePos = known ? *static_cast<double*>(property.data) : 0;
+            break;
+        case EofReached:
+            eofReached = known && *static_cast<int*>(property.data);
+            break;
+        case DWidth:
+            dwidth = known ? *static_cast<int64_t*>(property.data) : 0;
+            break;
+        case DHeight:
+            dheight = known ? *static_cast<int64_t*>(property.data) : 0;
+            break;
+        default:
+            break;
+        }
+    }
+
+    void answered(const mpv_event& event, QVariant value)
+    {
+        const auto reply = replies.find(event.reply_userdata);
+        if (reply == replies.end())
+            return;
+        reply->second = Reply{true, event.error, std::move(value)};
+    }
+
+    // Waits on mpv directly, not in a nested Qt event loop, so no timer or
+    // other handler of ours runs in between; frames are taken meanwhile, as
+    // mpv waits for each one it hands over.
+    bool waitUntil(const std::function<bool()>& done, QDeadlineTimer deadline)
+    {
+        while (!done()) {
+            if (deadline.hasExpired())
+                return false;
+            if (surface)
+                surface->takeFrame();
+            const mpv_event* event = mpv_wait_event(mpv, 0.002);
+            if (event->event_id != MPV_EVENT_NONE)
+                handle(*event);
+        }
+        return true;
+    }
+
+    uint64_t command(std::initializer_list<const char*> words)
+    {
+        std::vector<const char*> args(words);
+        args.push_back(nullptr);
+        const uint64_t id = nextRequest++;
+        replies[id];
+        if (const int error = mpv_command_async(mpv, id, args.data()); error < 0)
+            replies[id] = Reply{true, error, {}};
+        return id;
+    }
+
+    uint64_t get(const char* name)
+    {
+        const uint64_t id = nextRequest++;
+        replies[id];
+        if (const int error = mpv_get_property_async(mpv, id, name, MPV_FORMAT_NODE); error < 0)
+            replies[id] = Reply{true, error, {}};
+        return id;
+    }
+
+    // The answers to requests, waited for until the deadline; unanswered ones come back not done.
+    std::vector<Reply> await(const std::vector<uint64_t>& ids, QDeadlineTimer deadline)
+    {
+        waitUntil([&] { return std::all_of(ids.begin(), ids.end(), [&](uint64_t id) { return replies[id].done; }); },
+                  deadline);
+        std::vector<Reply> answers;
+        for (const uint64_t id : ids)
+            answers.push_back(replies.extract(id).mapped());
+        return answers;
+    }
+
+    void stop()
+    {
+        await({command({"stop"})}, QDeadlineTimer(stepTimeoutMs));
+        if (entryId >= 0)
+            waitUntil([this] { return ended; }, QDeadlineTimer(stepTimeoutMs));
+        resetFile();
+    }
+
+    [[noreturn]] void failLoad(const QString& text)
+    {
+        stop();
+        throw EMCIDeviceError(text);
+    }
+};
+
+MpvBackend::MpvBackend() : d(std::make_unique<Private>())
+{
+    d->mpv = mpv_create();
+    if (!d->mpv)
+        throw EMCIDeviceError(unknownError);
+    for (const auto& option : options)
+        mpv_set_option_string(d->mpv, option[0], option[1]);
+    if (mpv_initialize(d->mpv) < 0) {
+        mpv_terminate_destroy(d->mpv);
+        throw EMCIDeviceError(unknownError);
+    }
+    mpv_observe_property(d->mpv, TimePos, "time-pos", MPV_FORMAT_DOUBLE);
+    mpv_observe_property(d->mpv, EofReached, "eof-reached", MPV_FORMAT_FLAG);
+    mpv_observe_property(d->mpv, DWidth, "dwidth", MPV_FORMAT_INT64);
+    mpv_observe_property(d->mpv, DHeight, "dheight", MPV_FORMAT_INT64);
+    mpv_set_wakeup_callback(d->mpv, Private::onWakeup, d.get());
+}
+
+MpvBackend::~MpvBackend()
+{
+    mpv_set_wakeup_callback(d->mpv, nullptr, nullptr);
+    // The render context goes before the core it belongs to.
+    if (d->surface)
+        d->surface->release();
+    mpv_terminate_destroy(d->mpv);
+}
+
+void MpvBackend::setDisplay(QWidget* panel)
+{
+    d->surface = new VideoSurface(d->mpv, panel);
+    QWidget* container = QWidget::createWindowContainer(d->surface, panel);
+    auto* layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(container);
+}
+
+MediaInfo MpvBackend::load(const QByteArray& path)
+{
+    unload();
+    // Only a regular file: a pipe or device could keep mpv waiting for ever.
+    struct stat status;
+    if (::stat(path.constData(), &status) != 0 || !S_ISREG(status.st_mode))
+        throw EMCIDeviceError(QString::fromUtf8(mpv_error_string(MPV_ERROR_LOADING_FAILED)));
+    // "./" keeps a relative path from being read as a protocol or URL.
+    const QByteArray local = path.startsWith('/') ? path : "./" + path;
+
+    const QDeadlineTimer deadline(loadTimeoutMs);
+    setPaused(true); // requests run in order: the file opens paused
+    const Reply loaded = d->await({d->command({"loadfile", local.constData()})}, deadline)[0];
+    if (!loaded.done)
+        d->failLoad(unknownError);
+    if (loaded.error < 0)
+        d->failLoad(QString::fromUtf8(mpv_error_string(loaded.error)));
+    d->entryId = loaded.value.toMap().value(QStringLiteral("playlist_entry_id"), -1).toLongLong();
+
+    // Paused at the start with the first frame decoded, or failed.
+    if (!d->waitUntil([this] { return d->ended || (d->fileLoaded && d->restarts > 0); }, deadline))
+        d->failLoad(unknownError);
+    if (d->ended)
+        d->failLoad(d->endError < 0 ? QString::fromUtf8(mpv_error_string(d->endError)) : unknownError);
+
+    const bool video = d->await({d->get("vo-configured")}, deadline)[0].value.toBool();
+    if (video && !d->waitUntil([this] { return d->ended || (d->dwidth > 0 && d->dheight > 0); }, deadline))
+        d->failLoad(unknownError);
+    if (d->ended)
+        d->failLoad(unknownError);
+
+    const auto timing =
+        d->await({d->get("time-pos"), d->get("duration"), d->get("container-fps")}, deadline);
+    if (!timing[0].done || !timing[1].done)
+        d->failLoad(unknownError);
+    d->origin = timing[0].value.toDouble();
+    const double fps = timing[2].value.toDouble();
+    // Streams that name no rate get mpv's own default.
+    d->unitsPerSecond = video ? (fps > 0 ? fps : 25.0) : 1000.0;
+    const double units = (timing[1].value.toDouble() - d->origin) * d->unitsPerSecond;
+    d->length = units > 0 ? static_cast<int>(std::lround(units)) : 0;
+
+    MediaInfo info;
+    info.length = d->length;
+    if (video)
+        info.displaySize = QSize(static_cast<int>(d->dwidth), static_cast<int>(d->dheight));
+    return info;
+}
+
+void MpvBackend::unload()
+{
+    if (d->entryId >= 0)
+        d->stop();
+}
+
+void MpvBackend::setPaused(bool paused)
+{
+    int flag = paused;
+    if (!paused)
+        d->eofMasked = false;
+    mpv_set_property_async(d->mpv, 0, "pause", MPV_FORMAT_FLAG, &flag);
+}
+
+void MpvBackend::seek(int position)
+{
+    if (d->entryId < 0)
+        return;
+    // The end itself is held on the last frame.
+    const bool toEnd = position >= d->length;
+    const int unit = std::clamp(position, 0, std::max(d->length - 1, 0));
+    const QByteArray seconds = QByteArray::number(d->origin + unit / d->unitsPerSecond, 'f', 6);
+    const QDeadlineTimer deadline(stepTimeoutMs);
+    const int restarts = d->restarts;
+    const Reply sought = d->await({d->command({"seek", seconds.constData(), "absolute+exact"})}, deadline)[0];
+    if (!sought.done || sought.error < 0)
+        return;
+    if (!d->waitUntil([&] { return d->restarts > restarts || d->ended; }, deadline))
+        return;
+    const auto now = d->await({d->get("time-pos"), d->get("eof-reached")}, deadline);
+    if (now[0].done && now[0].error >= 0)
+        d->timePos = now[0].value.toDouble();
+    if (now[1].done && now[1].error >= 0)
+        d->eofReached = now[1].value.toBool();
+    d->heldAtEnd = toEnd;
+    d->eofMasked = !toEnd;
+}
+
+int MpvBackend::position()
+{
+    if (d->entryId < 0)
+        return 0;
+    return std::max(0, static_cast<int>(std::lround((d->timePos - d->origin) * d->unitsPerSecond)));
+}
+
+bool MpvBackend::atEnd()
+{
+    return d->entryId >= 0 && (d->heldAtEnd || (d->eofReached && !d->eofMasked));
+}

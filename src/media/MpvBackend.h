@@ -5,6 +5,8 @@
 #include <memory>
 
 // Plays through libmpv and draws with its OpenGL render API into the panel.
+// Only local files are opened, and nothing of mpv's own (config files,
+// scripts, key bindings, on-screen controls) is active.
 class MpvBackend final : public MediaBackend {
 public:
     MpvBackend();

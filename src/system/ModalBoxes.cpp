@@ -1,5 +1,7 @@
 #include "ModalBoxes.h"
 
+#include "PathRules.h"
+
 #include <QFile>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -31,7 +33,7 @@ public:
             dialog.selectFile(QFile::decodeName(lastChosen));
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
             return std::nullopt;
-        return QFile::encodeName(dialog.selectedFiles().constFirst());
+        return nativePath(QFile::encodeName(dialog.selectedFiles().constFirst()));
     }
 };
 

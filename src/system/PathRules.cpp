@@ -1,0 +1,59 @@
+#include "PathRules.h"
+
+namespace {
+
+// Index of the last byte found in stops that is not the second byte of a
+// double-byte character, or -1. Lead bytes are only known from the left.
+qsizetype lastOf(const QByteArray& path, const QByteArray& stops, const CodePage& codePage)
+{
+    qsizetype found = -1;
+    for (qsizetype i = 0; i < path.size(); ++i) {
+        if (codePage.isLeadByte(path[i]))
+            ++i;
+        else if (stops.contains(path[i]))
+            found = i;
+    }
+    return found;
+}
+
+} // namespace
+
+const PathSyntax& PathSyntax::native()
+{
+#ifdef Q_OS_WIN
+    static const PathSyntax syntax = windows(CodePage::system());
+#else
+    static const PathSyntax syntax = posix();
+#endif
+    return syntax;
+}
+
+PathParts splitPath(const QByteArray& path, const PathSyntax& syntax)
+{
+    const qsizetype boundary = lastOf(path, syntax.separators, syntax.codePage);
+    return {path.left(boundary + 1), path.mid(boundary + 1)};
+}
+
+QByteArray fileExtension(const QByteArray& path, const PathSyntax& syntax)
+{
+    const qsizetype stop = lastOf(path, syntax.separators + '.', syntax.codePage);
+    if (stop < 0 || path[stop] != '.')
+        return {};
+    return path.mid(stop);
+}
+
+QByteArray joinPath(const QByteArray& folder, const QByteArray& name, const PathSyntax& syntax)
+{
+    const char separator = syntax.separators.front();
+    const qsizetype last = lastOf(folder, QByteArray(1, separator), syntax.codePage);
+    if (!folder.isEmpty() && last == folder.size() - 1)
+        return folder + name;
+    return folder + separator + name;
+}
+
+QByteArray nativePath(const QByteArray& qtPath, const PathSyntax& syntax)
+{
+    // "/" is never the second byte of a double-byte character, so a plain replace is safe.
+    QByteArray path = qtPath;
+    return path.replace('/', syntax.separators.front());
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <optional>
+
+// An INI file as the Windows profile functions see it: sections and keys
+// matched without regard to case, the first match winning, blanks around
+// names and values and one pair of matching quotes around a value dropped,
+// ";" lines taken as comments. Values are bytes, kept byte for byte.
+// The file is read once when the object is made; writes are gathered and
+// replace the file as a whole in save(), so a refused write leaves the old
+// file as it was. Lines it does not write stay exactly as they stand.
+class ProfileFile {
+public:
+    explicit ProfileFile(QString fileName);
+
+    const QString& fileName() const { return m_fileName; }
+
+    // The value, or nothing when the key is missing.
+    std::optional<QByteArray> value(QByteArrayView section, QByteArrayView key) const;
+    QByteArray readText(QByteArrayView section, QByteArrayView key, const QByteArray& fallback = {}) const;
+    int readInteger(QByteArrayView section, QByteArrayView key, int fallback) const;
+    bool readBool(QByteArrayView section, QByteArrayView key, bool fallback) const;
+
+    // An existing key gets its new value where it stands, a new key goes at
+    // the end of its section, a new section at the end of the file.
+    void writeText(QByteArrayView section, QByteArrayView key, QByteArrayView value);
+    void writeInteger(QByteArrayView section, QByteArrayView key, int value);
+    void writeBool(QByteArrayView section, QByteArrayView key, bool value);
+
+    // Replaces the file with what was read and written; raises
+    // "<file> に書き込めません" when the system refuses.
+    void save() const;
+
+private:
+    struct Section {
+        // As read, each with its line ending; the header first, except in
+        // the text before the first section.
+        QList<QByteArray> lines;
+        // New keys go here: after the last line that is not blank.
+        qsizetype end = 0;
+        // Lower-cased key to its line; the first occurrence wins.
+        QHash<QByteArray, qsizetype> keys;
+    };
+
+    void parse(const QByteArray& text);
+    const QByteArray* findLine(QByteArrayView section, QByteArrayView key) const;
+    [[noreturn]] void refuse() const;
+
+    QString m_fileName;
+    bool m_unreadable = false;
+    QByteArray m_eol = "\n";
+    QList<Section> m_sections;
+    QHash<QByteArray, qsizetype> m_sectionIndex;
+};
+
+// An integer as the profile reader takes it: decimal with a sign, or
+// hexadecimal after "0x"/"0X" (longer than two characters) or "$"; nothing
+// for any other text or a value outside 32 bits.
+std::optional<int> parseProfileInteger(QByteArrayView text);
+
+// The settings file beside an executable: its extension (from the last "."
+// after the last separator) replaced by ".ini", or ".ini" appended.
+QString profileNameFor(const QString& executablePath);

@@ -1,0 +1,373 @@
+#include "RecordingBoxes.h"
+#include "ScriptedBackend.h"
+#include "TForm1.h"
+#include "TForm2.h"
+
+#include <QtTest>
+
+namespace {
+
+// The scripted engine, with a log of what the device asked of it.
+class LoggingBackend final : public MediaBackend {
+public:
+    ScriptedBackend engine;
+    QStringList log;
+
+    void setDisplay(QWidget* panel) override { engine.setDisplay(panel); }
+    MediaInfo load(const QByteArray& path) override { return engine.load(path); }
+    void unload() override { engine.unload(); }
+    void setPaused(bool paused) override
+    {
+        log << (paused ? "pause" : "run");
+        engine.setPaused(paused);
+    }
+    void seek(int position) override
+    {
+        log << QStringLiteral("seek %1").arg(position);
+        engine.seek(position);
+    }
+    int position() override { return engine.position(); }
+    bool atEnd() override { return engine.atEnd(); }
+};
+
+constexpr int movieLength = 900;
+
+// The program with two movies in its list, the first one started.
+struct Program {
+    RecordingBoxes boxes;
+    LoggingBackend* backend;
+    ScriptedBackend& engine;
+    KaveloWindows windows;
+    TForm1& f1;
+    TForm2& f2;
+    MediaPlayer& player;
+
+    explicit Program(bool started = true) : Program(std::make_unique<LoggingBackend>(), started) {}
+    Program(std::unique_ptr<LoggingBackend> logging, bool started)
+        : backend(logging.get()), engine(logging->engine), windows(std::move(logging)), f1(*windows.form1),
+          f2(*windows.form2), player(f1.MPlay1)
+    {
+        f1.Timer1.stop();
+        for (const QByteArray path : {"/movies/clip.avi", "/movies/next.mpg"}) {
+            engine.files.insert(path, MediaInfo{QSize(320, 240), movieLength});
+            f1.AddFile(path);
+        }
+        if (started) {
+            f1.ListBox1->setCurrentRow(0);
+            f1.ListBox1DblClick();
+        }
+        f2.show();
+    }
+
+    // Playing, paused, stopped or at its end, at position pos.
+    void standAt(const QString& state, int pos)
+    {
+        player.Play();
+        engine.pos = pos;
+        if (state == "paused")
+            player.Pause();
+        else if (state == "stopped")
+            player.Stop();
+        else if (state == "end")
+            engine.pos = movieLength;
+        backend->log.clear();
+    }
+    QString caption() const { return f2.windowHandle()->title(); }
+};
+
+} // namespace
+
+class TestVideoWindow : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { setUpApplication(); }
+
+    void placedWhereTheListWindowSaysAndHidden()
+    {
+        MediaPlayer player(std::make_unique<ScriptedBackend>());
+        QAction snd1;
+        TForm2 form(player, snd1, QPoint(37, 54));
+        QCOMPARE(form.pos(), QPoint(37, 54));
+        QVERIFY(!form.isVisible());
+        QVERIFY(!form.Dragging);
+        QCOMPARE(form.DragX, 0);
+        QCOMPARE(form.DragPos, 0);
+    }
+
+    void nothingHappensWithoutDevice()
+    {
+        Program p(false);
+        QWidget* panel = p.f2.Panel1;
+        QTest::mouseClick(panel, Qt::LeftButton);
+        QTest::mouseDClick(panel, Qt::LeftButton);
+        QTest::mousePress(panel, Qt::RightButton, {}, QPoint(10, 10));
+        QTest::mouseMove(panel, QPoint(60, 10));
+        QTest::mouseRelease(panel, Qt::RightButton, {}, QPoint(60, 10));
+        for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Home, Qt::Key_Left, Qt::Key_Up})
+            QTest::keyClick(&p.f2, key);
+        QVERIFY(!p.f2.Dragging);
+        QCOMPARE(p.f2.windowTitle(), QStringLiteral("Kavelo Display"));
+        QVERIFY(p.f2.close());
+        QVERIFY(!p.f2.isVisible());
+        QVERIFY(p.backend->log.isEmpty());
+        QVERIFY(p.engine.loads.isEmpty());
+        QVERIFY(p.boxes.errors.isEmpty());
+    }
+
+    void clickPausesOrPlays_data()
+    {
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("position");
+        QTest::newRow("playing pauses") << "playing" << int(MediaPlayer::mpPaused) << 50;
+        QTest::newRow("paused resumes") << "paused" << int(MediaPlayer::mpPlaying) << 50;
+        QTest::newRow("stopped plays") << "stopped" << int(MediaPlayer::mpPlaying) << 50;
+        QTest::newRow("at end starts over") << "end" << int(MediaPlayer::mpPlaying) << 0;
+    }
+    void clickPausesOrPlays()
+    {
+        QFETCH(QString, state);
+        QFETCH(int, mode);
+        QFETCH(int, position);
+        Program p;
+        p.standAt(state, 50);
+        QTest::mouseClick(p.f2.Panel1, Qt::LeftButton);
+        QCOMPARE(p.player.Mode(), mode);
+        QCOMPARE(p.player.Position(), position);
+    }
+
+    void pressAndReleaseMakeAClickOnlyTogether()
+    {
+        Program p;
+        p.standAt("playing", 50);
+        QTest::mouseRelease(p.f2.Panel1, Qt::LeftButton);
+        QCOMPARE(p.player.Mode(), int(MediaPlayer::mpPlaying));
+        // A release away from the panel is no click.
+        QTest::mousePress(p.f2.Panel1, Qt::LeftButton);
+        QTest::mouseRelease(p.f2.Panel1, Qt::LeftButton, {}, QPoint(-5, 10));
+        QCOMPARE(p.player.Mode(), int(MediaPlayer::mpPlaying));
+        QVERIFY(p.backend->log.isEmpty());
+    }
+
+    // Widgets get press, release, double-click, release; a child window forwards
+    // the second press as well.
+    void doubleClickComesAfterItsClick_data()
+    {
+        QTest::addColumn<bool>("secondPress");
+        QTest::newRow("widget order") << false;
+        QTest::newRow("forwarded order") << true;
+    }
+    void doubleClickComesAfterItsClick()
+    {
+        QFETCH(bool, secondPress);
+        Program p;
+        p.standAt("playing", 50);
+        p.f2.Panel1Click();
+        p.f2.Panel1DblClick();
+        const QStringList expected = p.backend->log;
+        QCOMPARE(p.player.Mode(), int(MediaPlayer::mpPlaying));
+
+        p.standAt("playing", 50);
+        QWidget* panel = p.f2.Panel1;
+        QTest::mousePress(panel, Qt::LeftButton);
+        QTest::mouseRelease(panel, Qt::LeftButton);
+        if (secondPress)
+            QTest::mousePress(panel, Qt::LeftButton);
+        QTest::mouseDClick(panel, Qt::LeftButton);
+        QTest::mouseRelease(panel, Qt::LeftButton);
+        QCOMPARE(p.backend->log, expected);
+        QCOMPARE(p.player.Mode(), int(MediaPlayer::mpPlaying));
+        QCOMPARE(p.player.Position(), 0);
+    }
+
+    void scrub_data()
+    {
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<int>("start");
+        QTest::addColumn<int>("dx");
+        QTest::addColumn<int>("target");
+        QTest::addColumn<int>("playsFrom");
+
+        QTest::newRow("100 px right") << "playing" << 50 << 100 << 350 << 350;
+        QTest::newRow("100 px left to before start") << "playing" << 50 << -100 << 0 << 0;
+        QTest::newRow("exactly to start") << "paused" << 300 << -100 << 0 << 0;
+        QTest::newRow("one px left") << "paused" << 300 << -1 << 297 << 297;
+        QTest::newRow("past the end") << "playing" << 850 << 100 << movieLength - 1 << movieLength - 1;
+        QTest::newRow("exactly the end starts over") << "playing" << 600 << 100 << movieLength << 0;
+        QTest::newRow("no move, playing") << "playing" << 420 << 0 << 420 << 420;
+        QTest::newRow("no move, paused") << "paused" << 420 << 0 << 420 << 420;
+        QTest::newRow("stopped") << "stopped" << 420 << 10 << 450 << 450;
+    }
+    void scrub()
+    {
+        QFETCH(QString, state);
+        QFETCH(int, start);
+        QFETCH(int, dx);
+        QFETCH(int, target);
+        QFETCH(int, playsFrom);
+        Program p;
+        p.standAt(state, start);
+        const int stillMode = state == "stopped" ? MediaPlayer::mpStopped : MediaPlayer::mpPaused;
+        QWidget* panel = p.f2.Panel1;
+        const QPoint from(150, 40);
+
+        QTest::mousePress(panel, Qt::RightButton, {}, from);
+        QVERIFY(p.f2.Dragging);
+        QCOMPARE(p.player.Mode(), stillMode);
+        QTest::mouseMove(panel, from + QPoint(dx / 2, 7));
+        QTest::mouseMove(panel, from + QPoint(dx, 3));
+        QCOMPARE(p.f2.DragPos, target);
+        QCOMPARE(p.player.Position(), start);
+        QCOMPARE(p.player.Mode(), stillMode);
+        QCOMPARE(p.caption(), QStringLiteral("clip.avi [%1/%2]").arg(target).arg(movieLength));
+
+        QTest::mouseRelease(panel, Qt::RightButton, {}, from + QPoint(dx, 3));
+        QVERIFY(!p.f2.Dragging);
+        QCOMPARE(p.player.Position(), playsFrom);
+        QCOMPARE(p.player.Mode(), int(MediaPlayer::mpPlaying));
+        QVERIFY(p.boxes.errors.isEmpty());
+    }
+
+    void scrubToTheEndLetsThePollMoveOn()
+    {
+        Program p;
+        p.standAt("playing", 850);
+        QTest::mousePress(p.f2.Panel1, Qt::RightButton, {}, QPoint(10, 10));
+        QTest::mouseMove(p.f2.Panel1, QPoint(200, 10));
+        // The paused drag keeps its caption through the poll.
+        QVERIFY(guarded([&] { p.f1.Timer1Timer(); }));
+        QCOMPARE(p.caption(), QStringLiteral("clip.avi [899/900]"));
+        QTest::mouseRelease(p.f2.Panel1, Qt::RightButton, {}, QPoint(200, 10));
+        p.engine.advance(1);
+        QVERIFY(guarded([&] { p.f1.Timer1Timer(); }));
+        QCOMPARE(p.f1.PlayIndex, 1);
+        QCOMPARE(p.engine.loaded, QByteArray("/movies/next.mpg"));
+    }
+
+    void releaseWithoutPressSeeksToLastTarget()
+    {
+        Program p;
+        p.standAt("playing", 500);
+        QTest::mouseRelease(p.f2.Panel1, Qt::RightButton);
+        QCOMPARE(p.player.Position(), 0);
+        QCOMPARE(p.player.Mode(), int(MediaPlayer::mpPlaying));
+
+        QTest::mousePress(p.f2.Panel1, Qt::RightButton, {}, QPoint(10, 10));
+        QTest::mouseMove(p.f2.Panel1, QPoint(20, 10));
+        QTest::mouseRelease(p.f2.Panel1, Qt::RightButton, {}, QPoint(20, 10));
+        QCOMPARE(p.player.Position(), 30);
+        p.engine.advance(100);
+        QTest::mouseRelease(p.f2.Panel1, Qt::RightButton);
+        QCOMPARE(p.player.Position(), 30);
+    }
+
+    void keys_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<int>("start");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("position");
+        const int playing = MediaPlayer::mpPlaying;
+        const int paused = MediaPlayer::mpPaused;
+        const int stopped = MediaPlayer::mpStopped;
+
+        QTest::newRow("Enter playing") << int(Qt::Key_Return) << "playing" << 50 << playing << 50;
+        QTest::newRow("Enter paused") << int(Qt::Key_Return) << "paused" << 50 << playing << 50;
+        QTest::newRow("keypad Enter stopped") << int(Qt::Key_Enter) << "stopped" << 50 << playing << 50;
+        QTest::newRow("Enter at end") << int(Qt::Key_Return) << "end" << 0 << playing << 0;
+        QTest::newRow("Space paused") << int(Qt::Key_Space) << "paused" << 50 << playing << 50;
+        QTest::newRow("Space at end") << int(Qt::Key_Space) << "end" << 0 << playing << 0;
+        QTest::newRow("Home playing") << int(Qt::Key_Home) << "playing" << 50 << playing << 0;
+        QTest::newRow("Home paused") << int(Qt::Key_Home) << "paused" << 50 << playing << 0;
+        QTest::newRow("Left playing") << int(Qt::Key_Left) << "playing" << 50 << paused << 49;
+        QTest::newRow("Left paused") << int(Qt::Key_Left) << "paused" << 50 << paused << 49;
+        QTest::newRow("Left at start") << int(Qt::Key_Left) << "paused" << 0 << paused << 0;
+        QTest::newRow("Right playing") << int(Qt::Key_Right) << "playing" << 50 << paused << 51;
+        QTest::newRow("Right paused") << int(Qt::Key_Right) << "paused" << 50 << paused << 51;
+        QTest::newRow("Right at end") << int(Qt::Key_Right) << "end" << 0 << stopped << movieLength;
+        QTest::newRow("Up playing") << int(Qt::Key_Up) << "playing" << 50 << paused << 50;
+        QTest::newRow("Up paused") << int(Qt::Key_Up) << "paused" << 50 << playing << 50;
+        QTest::newRow("Up stopped") << int(Qt::Key_Up) << "stopped" << 50 << stopped << 50;
+        QTest::newRow("Down playing") << int(Qt::Key_Down) << "playing" << 50 << paused << 50;
+        QTest::newRow("Down paused") << int(Qt::Key_Down) << "paused" << 50 << playing << 50;
+        QTest::newRow("other key") << int(Qt::Key_A) << "paused" << 50 << paused << 50;
+        QTest::newRow("Delete") << int(Qt::Key_Delete) << "playing" << 50 << playing << 50;
+    }
+    void keys()
+    {
+        QFETCH(int, key);
+        QFETCH(QString, state);
+        QFETCH(int, start);
+        QFETCH(int, mode);
+        QFETCH(int, position);
+        Program p;
+        p.standAt(state, start);
+        QTest::keyClick(&p.f2, Qt::Key(key));
+        QCOMPARE(p.player.Mode(), mode);
+        QCOMPARE(p.player.Position(), position);
+        QVERIFY(p.boxes.errors.isEmpty());
+    }
+
+    void closeHidesAndEndsUnderSnd1_data()
+    {
+        QTest::addColumn<bool>("snd1");
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<bool>("rep1");
+        QTest::addColumn<int>("started"); // -1: nothing opened
+        QTest::addColumn<int>("playIndexAfterPoll");
+        QTest::addColumn<bool>("shownAfterPoll");
+
+        QTest::newRow("Snd1, next entry") << true << "playing" << true << 0 << 1 << true;
+        QTest::newRow("Snd1, paused, next entry") << true << "paused" << true << 0 << 1 << true;
+        QTest::newRow("Snd1, last entry, repeat") << true << "playing" << true << 1 << 0 << true;
+        QTest::newRow("Snd1, last entry, no repeat") << true << "playing" << false << 1 << -1 << false;
+        QTest::newRow("no Snd1 plays on") << false << "playing" << true << 0 << 0 << false;
+        QTest::newRow("no device") << true << "" << true << -1 << -1 << false;
+    }
+    void closeHidesAndEndsUnderSnd1()
+    {
+        QFETCH(bool, snd1);
+        QFETCH(QString, state);
+        QFETCH(bool, rep1);
+        QFETCH(int, started);
+        QFETCH(int, playIndexAfterPoll);
+        QFETCH(bool, shownAfterPoll);
+        Program p(false);
+        p.f1.Snd1->setChecked(snd1);
+        p.f1.Rep1->setChecked(rep1);
+        if (started >= 0) {
+            p.f1.ListBox1->setCurrentRow(started);
+            p.f1.ListBox1DblClick();
+            p.standAt(state, 50);
+        }
+        const QByteArrayList loads = p.engine.loads;
+        QPointer<TForm2> form = &p.f2;
+
+        QVERIFY(p.f2.close());
+        QVERIFY(form);
+        QVERIFY(!p.f2.isVisible());
+        if (snd1 && started >= 0) {
+            QCOMPARE(p.player.Position(), movieLength - 1);
+            QCOMPARE(p.player.Mode(), int(MediaPlayer::mpPlaying));
+            // It plays its last unit and stands at its end.
+            p.engine.advance(1);
+            QCOMPARE(p.player.Position(), movieLength);
+        } else if (started >= 0) {
+            QCOMPARE(p.player.Position(), 50);
+            QCOMPARE(p.player.Mode(), int(MediaPlayer::mpPlaying));
+        }
+
+        QVERIFY(guarded([&] { p.f1.Timer1Timer(); }));
+        QCOMPARE(p.f1.PlayIndex, playIndexAfterPoll);
+        QCOMPARE(p.f2.isVisible(), shownAfterPoll);
+        QCOMPARE(p.engine.loads.size(), loads.size() + (shownAfterPoll ? 1 : 0));
+        if (playIndexAfterPoll == -1 && started >= 0)
+            QVERIFY(p.player.DeviceID() != 0);
+        QVERIFY(p.boxes.errors.isEmpty());
+    }
+};
+
+QTEST_MAIN(TestVideoWindow)
+#include "test_videowindow.moc"

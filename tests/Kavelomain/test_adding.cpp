@@ -1,0 +1,303 @@
+#include "ByteFiles.h"
+#include "RecordingBoxes.h"
+#include "ScriptedBackend.h"
+#include "TForm1.h"
+
+#include <QFileDialog>
+#include <QListView>
+#include <QtTest>
+
+namespace {
+
+const QString refused = QStringLiteral("はMPG,AVIではありません。");
+
+struct ListWindow {
+    RecordingBoxes boxes;
+    KaveloWindows windows{std::make_unique<ScriptedBackend>()};
+    TForm1& form = *windows.form1;
+
+    QByteArrayList fullPaths() const
+    {
+        QByteArrayList paths;
+        for (int i = 0; i < form.ListBox1->count(); ++i)
+            paths << form.fullPath(i);
+        return paths;
+    }
+};
+
+QUrl fileUrl(const QByteArray& path)
+{
+    return QUrl::fromEncoded("file://" + path.toPercentEncoding("/"));
+}
+
+// Drags urls over target and drops them there, as a file manager would.
+bool dropOn(QWidget* target, const QList<QUrl>& urls)
+{
+    QMimeData data;
+    data.setUrls(urls);
+    const QPoint at = target->rect().center();
+    const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
+    QDragEnterEvent enter(at, offered, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    QDragMoveEvent move(at, offered, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &move);
+    QDropEvent drop(at, offered, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    return enter.isAccepted() && drop.isAccepted() && drop.dropAction() == Qt::CopyAction;
+}
+
+} // namespace
+
+class TestAdding : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { setUpApplication(); }
+
+    void addFile_data()
+    {
+        QTest::addColumn<QByteArray>("path");
+        QTest::addColumn<QByteArray>("folder"); // of an accepted path
+        QTest::addColumn<QString>("message");   // for a refused one
+
+        QTest::newRow("mixed case mpg") << QByteArray("/m/MOVIE.Mpg") << QByteArray("/m/") << QString();
+        QTest::newRow("avi") << QByteArray("/m/clip.avi") << QByteArray("/m/") << QString();
+        QTest::newRow("AVI") << QByteArray("/m/CLIP.AVI") << QByteArray("/m/") << QString();
+        QTest::newRow("bare name") << QByteArray("clip.mpg") << QByteArray() << QString();
+        QTest::newRow("network") << QByteArray("//server/share/clip.mpg") << QByteArray("//server/share/") << QString();
+        QTest::newRow("backslash is part of the name") << QByteArray("C:\\m\\clip.avi") << QByteArray() << QString();
+        QTest::newRow("japanese") << QByteArray("/m/\xe6\x98\xa0\xe7\x94\xbb.AVI") << QByteArray("/m/") << QString();
+        QTest::newRow("dot file") << QByteArray("/m/.avi") << QByteArray("/m/") << QString();
+
+        QTest::newRow("mpeg") << QByteArray("/m/clip.mpeg") << QByteArray() << "clip.mpeg" + refused;
+        QTest::newRow("two extensions") << QByteArray("/m/clip.avi.txt") << QByteArray() << "clip.avi.txt" + refused;
+        QTest::newRow("no dot") << QByteArray("/m/clip") << QByteArray() << "clip" + refused;
+        QTest::newRow("trailing dot") << QByteArray("/m/clip.") << QByteArray() << "clip." + refused;
+        QTest::newRow("dot in the folder only") << QByteArray("/m/x.avi/clip") << QByteArray() << "clip" + refused;
+        QTest::newRow("folder itself") << QByteArray("/m/x.avi/") << QByteArray() << refused;
+        QTest::newRow("empty") << QByteArray() << QByteArray() << refused;
+        QTest::newRow("japanese refused") << QByteArray("/m/\xe6\x98\xa0\xe7\x94\xbb.txt") << QByteArray() << QStringLiteral("映画.txt") + refused;
+        // The settings file keeps one path per line.
+        QTest::newRow("line break") << QByteArray("/m/a\nb.avi") << QByteArray() << "a\nb.avi" + refused;
+        QTest::newRow("carriage return") << QByteArray("/m\r/b.avi") << QByteArray() << "b.avi" + refused;
+    }
+    void addFile()
+    {
+        QFETCH(QByteArray, path);
+        QFETCH(QByteArray, folder);
+        QFETCH(QString, message);
+
+        ListWindow window;
+        window.form.AddFile("/m/first.avi");
+        window.form.ListBox1->setCurrentRow(0);
+        window.form.PlayIndex = 0;
+        window.form.AddFile(path);
+
+        if (message.isEmpty()) {
+            QCOMPARE(window.fullPaths(), (QByteArrayList{"/m/first.avi", path}));
+            QCOMPARE(window.form.PathList->at(1), folder);
+            QCOMPARE(window.form.itemName(1), path.mid(folder.size()));
+            QCOMPARE(window.form.ListBox1->item(1)->text(), QString::fromUtf8(path.mid(folder.size())));
+            QVERIFY(window.boxes.messages.isEmpty());
+        } else {
+            QCOMPARE(window.fullPaths(), QByteArrayList{"/m/first.avi"});
+            QCOMPARE(window.boxes.messages, QStringList{message});
+        }
+        QCOMPARE(window.form.PathList->size(), window.form.ListBox1->count());
+        QCOMPARE(window.form.selectedIndex(), 0);
+        QCOMPARE(window.form.PlayIndex, 0);
+    }
+
+    void sameFileTwiceGivesTwoEntries()
+    {
+        ListWindow window;
+        window.form.AddFile("/m/a.avi");
+        window.form.AddFile("/m/a.avi");
+        QCOMPARE(window.fullPaths(), (QByteArrayList{"/m/a.avi", "/m/a.avi"}));
+    }
+
+    void nameThatIsNotUtf8IsKeptByteForByte()
+    {
+        ListWindow window;
+        const QByteArray path("/m/\x83\x5C\xff.avi");
+        window.form.AddFile(path);
+        QCOMPARE(window.form.fullPath(0), path);
+        QCOMPARE(window.form.itemName(0), QByteArray("\x83\x5C\xff.avi"));
+        // Shown with a replacement character for each byte that is no UTF-8.
+        QCOMPARE(window.form.ListBox1->item(0)->text(), QStringLiteral("\uFFFD\\\uFFFD.avi"));
+
+        window.form.AddFile("/m/\xff.txt");
+        QCOMPARE(window.boxes.messages, QStringList{QStringLiteral("\uFFFD.txt") + refused});
+    }
+
+    void folderAddsItsOwnMoviesInNameOrder_data()
+    {
+        QTest::addColumn<QByteArray>("suffix");
+        QTest::newRow("folder") << QByteArray();
+        QTest::newRow("folder ending in a separator") << QByteArray("/");
+    }
+    void folderAddsItsOwnMoviesInNameOrder()
+    {
+        QFETCH(QByteArray, suffix);
+        ByteTempDir dir;
+        QVERIFY(dir.isValid());
+        const QByteArray root = dir.path();
+        for (const char* name : {"ep10.avi", "ep2.AVI", "Ep1.mpg", "notes.txt", ".hidden.mpg", "\xff.avi", "sub/inner.avi"}) {
+            if (QByteArray(name).startsWith("sub/"))
+                QVERIFY(makeFolder(root + "/sub"));
+            QVERIFY(makeFile(root + "/" + name));
+        }
+        QVERIFY(makeFolder(root + "/folder.avi"));
+        QCOMPARE(::mkfifo((root + "/pipe.mpg").constData(), 0644), 0);
+
+        ListWindow window;
+        window.form.AddFolder(root + suffix);
+
+        const QByteArrayList expected{root + "/.hidden.mpg", root + "/Ep1.mpg", root + "/ep2.AVI", root + "/ep10.avi",
+                                      root + "/pipe.mpg", root + "/\xff.avi"};
+        QCOMPARE(window.fullPaths(), expected);
+        QCOMPARE(window.form.PathList->size(), expected.size());
+        QCOMPARE(window.boxes.messages, QStringList{"notes.txt" + refused});
+    }
+
+    void folderThatCannotBeReadAddsNothing_data()
+    {
+        // Tests may run as root, who reads a folder of any mode: these names
+        // cannot be read as folders at all.
+        QTest::addColumn<QByteArray>("name");
+        QTest::newRow("missing") << QByteArray("/missing");
+        QTest::newRow("a file") << QByteArray("/plain.avi");
+        QTest::newRow("below a file") << QByteArray("/plain.avi/x");
+    }
+    void folderThatCannotBeReadAddsNothing()
+    {
+        QFETCH(QByteArray, name);
+        ByteTempDir dir;
+        QVERIFY(dir.isValid());
+        const QByteArray root = dir.path();
+        QVERIFY(makeFile(root + "/plain.avi"));
+        ListWindow window;
+        window.form.AddFolder(root + name);
+        QCOMPARE(window.form.ListBox1->count(), 0);
+        QVERIFY(window.boxes.messages.isEmpty());
+        QVERIFY(window.boxes.errors.isEmpty());
+    }
+
+    void dropAddsInDropOrder_data()
+    {
+        QTest::addColumn<bool>("onList");
+        QTest::newRow("on the window") << false;
+        QTest::newRow("on the list") << true;
+    }
+    void dropAddsInDropOrder()
+    {
+        QFETCH(bool, onList);
+        ByteTempDir dir;
+        QVERIFY(dir.isValid());
+        const QByteArray root = dir.path();
+        QVERIFY(makeFolder(root + "/films"));
+        QVERIFY(makeFile(root + "/films/b.mpg"));
+        QVERIFY(makeFile(root + "/films/a.avi"));
+        QVERIFY(makeFile(root + "/films/\xff.mpg"));
+        QVERIFY(makeFile(root + "/last.AVI"));
+
+        ListWindow window;
+        window.form.resize(300, 300);
+        window.form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window.form));
+        QWidget* target = onList ? window.form.ListBox1->viewport() : &window.form;
+        // The first file does not exist: a name that cannot be queried is a file.
+        QVERIFY(dropOn(target, {fileUrl("/nowhere/first.avi"), fileUrl("/nowhere/x.txt"), fileUrl(root + "/films"),
+                                QUrl("https://example.com/web.avi"), fileUrl(root + "/last.AVI")}));
+
+        const QByteArrayList expected{"/nowhere/first.avi", root + "/films/a.avi", root + "/films/b.mpg",
+                                      root + "/films/\xff.mpg", root + "/last.AVI"};
+        QTRY_COMPARE(window.fullPaths(), expected);
+        QCOMPARE(window.boxes.messages, QStringList{"x.txt" + refused});
+    }
+
+    void dropOfWebLinksOnlyIsRefused()
+    {
+        ListWindow window;
+        QVERIFY(!dropOn(&window.form, {QUrl("https://example.com/web.avi")}));
+        QMimeData text;
+        text.setText("/m/a.avi");
+        QDragEnterEvent enter(QPoint(1, 1), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&window.form, &enter);
+        QVERIFY(!enter.isAccepted());
+        QCoreApplication::processEvents();
+        QCOMPARE(window.form.ListBox1->count(), 0);
+    }
+
+    void openDialog()
+    {
+        ListWindow window;
+        window.boxes.dialogAnswers = {std::nullopt, QByteArray("/m/\xff.Avi"), QByteArray("/m/b.txt")};
+
+        window.form.Open1Click();
+        QCOMPARE(window.form.ListBox1->count(), 0);
+        QCOMPARE(window.form.PathList->size(), 0);
+
+        window.form.Open1Click();
+        QCOMPARE(window.fullPaths(), QByteArrayList{"/m/\xff.Avi"});
+
+        window.form.Open1Click();
+        window.form.Open1Click();
+        QCOMPARE(window.fullPaths(), QByteArrayList{"/m/\xff.Avi"});
+        QCOMPARE(window.boxes.messages, QStringList{"b.txt" + refused});
+        QCOMPARE(window.boxes.dialogsShown, 4);
+        // The file chosen last is offered again; a cancel keeps it.
+        QCOMPARE(window.boxes.lastChosenOffered, (QByteArrayList{"", "", "/m/\xff.Avi", "/m/b.txt"}));
+    }
+
+    // The real dialog: its one filter shows movies whatever the case of their
+    // extension, though names are matched case-sensitively here.
+    void realDialogShowsMoviesInEitherCase()
+    {
+        ByteTempDir dir;
+        QVERIFY(dir.isValid());
+        const QByteArray root = dir.path();
+        for (const char* name : {"a.MPG", "b.mpg", "c.Avi", "d.avi.txt", "e.txt", "f.mpeg"})
+            QVERIFY(makeFile(root + "/" + name));
+
+        KaveloWindows windows(std::make_unique<ScriptedBackend>());
+        TForm1& form = *windows.form1;
+        QStringList filters;
+        QStringList shown;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, this, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            poll.stop();
+            filters = dialog->nameFilters();
+            dialog->setDirectory(QFile::decodeName(root));
+            auto* view = dialog->findChild<QListView*>(QStringLiteral("listView"));
+            const auto visibleNames = [&] {
+                QStringList names;
+                for (int row = 0; row < view->model()->rowCount(view->rootIndex()); ++row) {
+                    const QModelIndex index = view->model()->index(row, 0, view->rootIndex());
+                    if (index.flags() & Qt::ItemIsEnabled)
+                        names << index.data().toString();
+                }
+                names.sort();
+                return names;
+            };
+            if (!QTest::qWaitFor([&] { return visibleNames().size() >= 3; }))
+                qWarning("the dialog listed too few files");
+            shown = visibleNames();
+            dialog->selectFile(QStringLiteral("c.Avi"));
+            static_cast<QDialog*>(dialog)->accept();
+        });
+        poll.start(10);
+        form.Open1Click();
+
+        QCOMPARE(filters, QStringList{QStringLiteral("ムービーファイル(*.MPG,*.AVI)")});
+        QCOMPARE(shown, (QStringList{"a.MPG", "b.mpg", "c.Avi"}));
+        QCOMPARE(form.ListBox1->count(), 1);
+        QCOMPARE(form.fullPath(0), root + "/c.Avi");
+    }
+};
+
+QTEST_MAIN(TestAdding)
+#include "test_adding.moc"

@@ -1,0 +1,375 @@
+#include "RecordingBoxes.h"
+#include "ScriptedBackend.h"
+#include "TForm1.h"
+#include "TForm2.h"
+
+#include <QRawFont>
+#include <QtTest>
+
+namespace {
+
+struct Program {
+    // Settings are read and written in a folder of the test's own.
+    QTemporaryDir folder;
+    ScriptedBackend* engine;
+    KaveloWindows windows;
+
+    Program() : Program(std::make_unique<ScriptedBackend>()) {}
+    explicit Program(std::unique_ptr<ScriptedBackend> backend)
+        : engine(backend.get()), windows(std::move(backend), folder.filePath(QStringLiteral("kavelo.ini")))
+    {
+    }
+    TForm1& form1() { return *windows.form1; }
+    TForm2& form2() { return *windows.form2; }
+
+    // Entries "/m/a.mpg", "/m/b.mpg", ... one per letter of names; the engine knows them all.
+    void addEntries(const QString& names)
+    {
+        for (const QChar letter : names) {
+            const QByteArray path = "/m/" + QString(letter).toLatin1() + ".mpg";
+            engine->files.insert(path, MediaInfo{QSize(32, 24), 50});
+            form1().AddFile(path);
+        }
+    }
+    // The playlist as the first letters of its display names, in order.
+    QString order()
+    {
+        QString letters;
+        for (int i = 0; i < form1().ListBox1->count(); ++i)
+            letters += QLatin1Char(form1().itemName(i).at(0));
+        return letters;
+    }
+    void select(int i) { form1().ListBox1->setCurrentRow(i); }
+    void openDevice()
+    {
+        form1().MPlay1.FileName = "/m/a.mpg";
+        form1().MPlay1.Open();
+    }
+};
+
+QAction* actionNamed(TForm1& form, const QString& name)
+{
+    QAction* action = form.findChild<QAction*>(name);
+    if (!action)
+        qFatal("no item %s", qPrintable(name));
+    return action;
+}
+
+} // namespace
+
+class TestMenus : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { setUpApplication(); }
+
+    void window()
+    {
+        Program program;
+        QCOMPARE(program.form1().windowTitle(), QStringLiteral("Kavelo"));
+        QCOMPARE(program.form1().menuWidget(), program.form1().MainMenu1);
+        QCOMPARE(program.form1().ListBox1->selectionMode(), QAbstractItemView::SingleSelection);
+        QVERIFY(!program.form1().ListBox1->isSortingEnabled());
+    }
+
+    void fontShowsJapanese()
+    {
+        Program program;
+        const QFont font = program.form1().ListBox1->font();
+        QCOMPARE(QFontInfo(font).pixelSize(), 12);
+        const QString family = QFontInfo(font).family();
+        QVERIFY2(QStringList({QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("Noto Sans CJK JP"), QStringLiteral("IPAPGothic")})
+                     .contains(family),
+                 qPrintable(family));
+        // The chosen face itself has the glyphs of every caption, without falling back.
+        const QRawFont face = QRawFont::fromFont(font);
+        for (QAction* item : program.form1().findChildren<QAction*>())
+            for (const QChar c : item->text())
+                QVERIFY2(face.supportsCharacter(c), qPrintable(item->objectName()));
+        QCOMPARE(QFontInfo(program.form1().PopupMenu2->font()).family(), family);
+        QCOMPARE(QFontInfo(program.form1().File1->font()).family(), family);
+    }
+
+    // Each menu: its items in order as name=caption, separators as name=-,
+    // option items with =checked or =unchecked, the check mark of a run without settings.
+    void menuStructure_data()
+    {
+        QTest::addColumn<QString>("menu");
+        QTest::addColumn<QStringList>("items");
+        QTest::newRow("MainMenu1") << "MainMenu1" << QStringList{"File1=ファイル", "Edit1=編集", "Opt1=設定"};
+        QTest::newRow("File1") << "File1" << QStringList{"Open1=開く", "Hide1=リストウィンドウを隠す", "Sep1=-", "Exit1=終了"};
+        QTest::newRow("Edit1") << "Edit1"
+                               << QStringList{"Delete1=削除", "DelAll1=全て削除", "Sep3=-", "Up1=上に移動", "Down1=下に移動"};
+        QTest::newRow("Opt1") << "Opt1"
+                              << QStringList{"Next1=連続再生=checked", "Rep1=くり返し再生=checked",
+                                             "Snd1=映像を閉じたら終了=checked", "Disp1=映像非表示=unchecked"};
+        QTest::newRow("PopupMenu1") << "PopupMenu1"
+                                    << QStringList{"Up2=上へ移動", "Down2=下へ移動", "Delete2=削除", "DelAll2=全削除", "Sep4=-",
+                                                   "Open2=開く", "Hide2=リストを隠す", "Sep2=-", "Exit2=終了"};
+        QTest::newRow("PopupMenu2") << "PopupMenu2"
+                                    << QStringList{"DispHide1=映像表示切替え", "HideList1=リスト表示切替え", "Sep5=-", "Exit3=終了"};
+    }
+    void menuStructure()
+    {
+        QFETCH(QString, menu);
+        QFETCH(QStringList, items);
+        Program program;
+        const QWidget* owner = program.form1().findChild<QWidget*>(menu);
+        QVERIFY(owner);
+        const QList<QAction*> actions = owner->actions();
+        QCOMPARE(actions.size(), items.size());
+        for (int i = 0; i < items.size(); ++i) {
+            const QStringList expected = items[i].split(QLatin1Char('='));
+            QAction* action = actions[i];
+            const QString name = action->menu() ? action->menu()->objectName() : action->objectName();
+            QCOMPARE(name, expected[0]);
+            QCOMPARE(action->isSeparator(), expected[1] == QLatin1String("-"));
+            if (!action->isSeparator())
+                QCOMPARE(action->text(), expected[1]);
+            QCOMPARE(action->isCheckable(), expected.size() == 3);
+            QCOMPARE(action->isChecked(), expected.value(2) == QLatin1String("checked"));
+            QVERIFY(action->isEnabled());
+            QVERIFY(action->isVisible());
+            QVERIFY(action->shortcut().isEmpty());
+            // No access keys: an "&" would make Qt underline the next letter.
+            QVERIFY(!action->text().contains(QLatin1Char('&')));
+        }
+    }
+
+    // Every item runs the handler of its command.
+    void bindings_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("effect");
+        for (const char* item : {"Open1", "Open2"})
+            QTest::newRow(item) << item << "dialog";
+        for (const char* item : {"Delete1", "Delete2"})
+            QTest::newRow(item) << item << "order=ac";
+        for (const char* item : {"DelAll1", "DelAll2"})
+            QTest::newRow(item) << item << "order=";
+        for (const char* item : {"Up1", "Up2"})
+            QTest::newRow(item) << item << "order=bac";
+        for (const char* item : {"Down1", "Down2"})
+            QTest::newRow(item) << item << "order=acb";
+        for (const char* item : {"Next1", "Rep1", "Snd1"})
+            QTest::newRow(item) << item << "unchecked";
+        QTest::newRow("Disp1") << "Disp1" << "checked";
+        for (const char* item : {"Hide1", "Hide2", "HideList1"})
+            QTest::newRow(item) << item << "list hidden";
+        QTest::newRow("DispHide1") << "DispHide1" << "video shown";
+        for (const char* item : {"Exit1", "Exit2", "Exit3"})
+            QTest::newRow(item) << item << "closed";
+    }
+    void bindings()
+    {
+        QFETCH(QString, item);
+        QFETCH(QString, effect);
+        RecordingBoxes boxes;
+        Program program;
+        program.addEntries("abc");
+        program.select(1);
+        program.openDevice();
+        program.form1().show();
+        QAction* action = actionNamed(program.form1(), item);
+
+        action->trigger();
+
+        if (effect == "dialog") {
+            QCOMPARE(boxes.dialogsShown, 1);
+        } else if (effect.startsWith("order=")) {
+            QCOMPARE(program.order(), effect.mid(6));
+        } else if (effect == "checked" || effect == "unchecked") {
+            QCOMPARE(action->isChecked(), effect == "checked");
+        } else if (effect == "list hidden") {
+            QVERIFY(!program.form1().isVisible());
+        } else if (effect == "video shown") {
+            QVERIFY(program.form2().isVisible());
+        } else if (effect == "closed") {
+            QVERIFY(!program.form1().isVisible());
+            QVERIFY(!program.form1().PathList);
+            QCOMPARE(program.form1().MPlay1.DeviceID(), 0);
+        }
+        QVERIFY(boxes.errors.isEmpty());
+        QVERIFY(boxes.messages.isEmpty());
+    }
+
+    // Keys on the list, with the entries and selection they leave. A selection
+    // of -2 after the keys is not looked at: only the order must hold there.
+    void keys_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+        QTest::addColumn<QString>("entries");
+        QTest::addColumn<int>("selected");
+        QTest::addColumn<QString>("order");
+        QTest::addColumn<int>("selectedAfter");
+        QTest::addColumn<QString>("played");
+
+        const Qt::KeyboardModifiers none;
+        const Qt::KeyboardModifiers shift = Qt::ShiftModifier;
+        const Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
+        const Qt::KeyboardModifiers alt = Qt::AltModifier;
+        const int up = Qt::Key_Up;
+        const int down = Qt::Key_Down;
+
+        QTest::newRow("shift up") << up << shift << "abc" << 2 << "acb" << 1 << "";
+        QTest::newRow("ctrl up") << up << ctrl << "abc" << 1 << "bac" << 0 << "";
+        QTest::newRow("ctrl shift up") << up << (ctrl | shift) << "abcd" << 3 << "abdc" << 2 << "";
+        QTest::newRow("alt shift up") << up << (alt | shift) << "abc" << 1 << "bac" << 0 << "";
+        QTest::newRow("shift up at top") << up << shift << "abc" << 0 << "abc" << 0 << "";
+        QTest::newRow("shift up nothing selected") << up << shift << "abc" << -1 << "abc" << 0 << "";
+        QTest::newRow("shift up only entry") << up << shift << "a" << 0 << "a" << -2 << "";
+        QTest::newRow("ctrl up empty") << up << ctrl << "" << -1 << "" << -1 << "";
+        QTest::newRow("up") << up << none << "abc" << 2 << "abc" << 1 << "";
+        QTest::newRow("alt up") << up << alt << "abc" << 2 << "abc" << -2 << "";
+
+        QTest::newRow("shift down") << down << shift << "abc" << 0 << "bac" << 1 << "";
+        QTest::newRow("ctrl down") << down << ctrl << "abc" << 1 << "acb" << 2 << "";
+        QTest::newRow("ctrl shift down") << down << (ctrl | shift) << "abcd" << 1 << "acbd" << 2 << "";
+        QTest::newRow("alt ctrl down") << down << (alt | ctrl) << "abc" << 0 << "bac" << 1 << "";
+        QTest::newRow("shift down at bottom") << down << shift << "abc" << 2 << "abc" << 2 << "";
+        QTest::newRow("shift down nothing selected") << down << shift << "abc" << -1 << "abc" << -2 << "";
+        QTest::newRow("shift down only entry") << down << shift << "a" << 0 << "a" << -2 << "";
+        QTest::newRow("down") << down << none << "abc" << 0 << "abc" << 1 << "";
+        QTest::newRow("alt down") << down << alt << "abc" << 0 << "abc" << -2 << "";
+
+        QTest::newRow("delete") << int(Qt::Key_Delete) << none << "abc" << 1 << "ac" << -1 << "";
+        QTest::newRow("shift delete") << int(Qt::Key_Delete) << shift << "abc" << 2 << "ab" << -1 << "";
+        QTest::newRow("delete nothing selected") << int(Qt::Key_Delete) << none << "abc" << -1 << "abc" << -1 << "";
+
+        QTest::newRow("enter") << int(Qt::Key_Return) << none << "abc" << 1 << "abc" << 1 << "/m/b.mpg";
+        QTest::newRow("keypad enter") << int(Qt::Key_Enter) << Qt::KeyboardModifiers(Qt::KeypadModifier) << "abc" << 2
+                                      << "abc" << 2 << "/m/c.mpg";
+        QTest::newRow("ctrl enter") << int(Qt::Key_Return) << ctrl << "abc" << 0 << "abc" << 0 << "/m/a.mpg";
+        QTest::newRow("space") << int(Qt::Key_Space) << none << "abc" << 2 << "abc" << 2 << "/m/c.mpg";
+        QTest::newRow("enter nothing selected") << int(Qt::Key_Return) << none << "abc" << -1 << "abc" << -2 << "";
+        QTest::newRow("space nothing selected") << int(Qt::Key_Space) << none << "abc" << -1 << "abc" << -2 << "";
+        QTest::newRow("other key") << int(Qt::Key_Insert) << shift << "abc" << 1 << "abc" << 1 << "";
+    }
+    void keys()
+    {
+        QFETCH(int, key);
+        QFETCH(Qt::KeyboardModifiers, modifiers);
+        QFETCH(QString, entries);
+        QFETCH(int, selected);
+        QFETCH(QString, order);
+        QFETCH(int, selectedAfter);
+        QFETCH(QString, played);
+        RecordingBoxes boxes;
+        Program program;
+        program.addEntries(entries);
+        program.select(selected);
+        QCOMPARE(program.form1().selectedIndex(), selected);
+
+        QTest::keyClick(program.form1().ListBox1, Qt::Key(key), modifiers);
+
+        QCOMPARE(program.order(), order);
+        if (selectedAfter != -2)
+            QCOMPARE(program.form1().selectedIndex(), selectedAfter);
+        QCOMPARE(program.engine->loads, played.isEmpty() ? QByteArrayList() : QByteArrayList{played.toLatin1()});
+        QVERIFY(boxes.errors.isEmpty());
+    }
+
+    void heldShiftCarriesTheEntryToTheTop()
+    {
+        Program program;
+        program.addEntries("abcde");
+        program.select(3);
+        for (int press = 0; press < 5; ++press)
+            QTest::keyPress(program.form1().ListBox1, Qt::Key_Up, Qt::ShiftModifier);
+        QCOMPARE(program.order(), QStringLiteral("dabce"));
+        QCOMPARE(program.form1().selectedIndex(), 0);
+        for (int press = 0; press < 3; ++press)
+            QTest::keyPress(program.form1().ListBox1, Qt::Key_Down, Qt::ControlModifier);
+        QCOMPARE(program.order(), QStringLiteral("abcde"));
+        QCOMPARE(program.form1().selectedIndex(), 3);
+    }
+
+    // A right press opens the list's menu and leaves the selection where it was.
+    void rightClickKeepsSelection()
+    {
+        Program program;
+        program.addEntries("abc");
+        program.select(0);
+        program.form1().show();
+        QVERIFY(QTest::qWaitForWindowExposed(&program.form1()));
+        QListWidget* list = program.form1().ListBox1;
+        const QPoint onThird =
+            list->viewport()->mapTo(&program.form1(), list->visualItemRect(list->item(2)).center());
+
+        QTest::mousePress(program.form1().windowHandle(), Qt::RightButton, {}, onThird);
+        QTRY_VERIFY(program.form1().PopupMenu1->isVisible());
+        QCOMPARE(program.form1().selectedIndex(), 0);
+        QCOMPARE(list->currentRow(), 0);
+        program.form1().PopupMenu1->hide();
+
+        QTest::mouseDClick(list->viewport(), Qt::RightButton, {}, list->visualItemRect(list->item(1)).center());
+        QCOMPARE(program.form1().selectedIndex(), 0);
+
+        // The menu's commands then act on that selection.
+        actionNamed(program.form1(), "Down2")->trigger();
+        QCOMPARE(program.order(), QStringLiteral("bac"));
+    }
+
+    void hideToggles()
+    {
+        Program program;
+        program.form1().show();
+        QVERIFY(QTest::qWaitForWindowActive(&program.form1()));
+        program.form1().HideList1->trigger();
+        QVERIFY(!program.form1().isVisible());
+        program.form1().HideList1->trigger();
+        QVERIFY(program.form1().isVisible());
+        QVERIFY(QTest::qWaitForWindowActive(&program.form1()));
+    }
+
+    void dispHideWithoutDevice()
+    {
+        Program program;
+        program.form1().DispHide1->trigger();
+        QVERIFY(!program.form2().isVisible());
+
+        // Shown but with no device open (an open that failed): hidden, then nothing.
+        program.form2().show();
+        program.form1().DispHide1->trigger();
+        QVERIFY(!program.form2().isVisible());
+        program.form1().DispHide1->trigger();
+        QVERIFY(!program.form2().isVisible());
+    }
+
+    void dispHideWithDevice()
+    {
+        Program program;
+        program.addEntries("a");
+        program.openDevice();
+        program.form1().DispHide1->trigger();
+        QVERIFY(program.form2().isVisible());
+        program.form1().DispHide1->trigger();
+        QVERIFY(!program.form2().isVisible());
+        program.form1().DispHide1->trigger();
+        QVERIFY(program.form2().isVisible());
+        QVERIFY(program.engine->loaded == "/m/a.mpg");
+    }
+
+    void dispHideLeavesDisp1Alone()
+    {
+        Program program;
+        program.addEntries("ab");
+        program.form1().Disp1->trigger();
+        QVERIFY(program.form1().Disp1->isChecked());
+        program.select(0);
+        program.form1().ListBox1DblClick();
+        QVERIFY(!program.form2().isVisible());
+
+        program.form1().DispHide1->trigger();
+        QVERIFY(program.form2().isVisible());
+        QVERIFY(program.form1().Disp1->isChecked());
+
+        program.select(1);
+        program.form1().ListBox1DblClick();
+        QVERIFY(!program.form2().isVisible());
+    }
+};
+
+QTEST_MAIN(TestMenus)
+#include "test_menus.moc"

@@ -1,0 +1,360 @@
+#include "RecordingBoxes.h"
+#include "ScriptedBackend.h"
+#include "TForm1.h"
+#include "TForm2.h"
+
+#include <QtTest>
+#include <array>
+
+namespace {
+
+using Entries = QList<QPair<QByteArray, MediaInfo>>;
+
+const QSize pictureA(320, 240);
+const QSize pictureB(160, 96);
+
+// The program with a playlist of scripted movies; the poll is driven by the test.
+struct Program {
+    ScriptedBackend* engine;
+    KaveloWindows windows;
+    TForm1& f1;
+    TForm2& f2;
+
+    explicit Program(const Entries& entries, const QByteArrayList& missing = {})
+        : Program(std::make_unique<ScriptedBackend>(), entries, missing)
+    {
+    }
+    Program(std::unique_ptr<ScriptedBackend> backend, const Entries& entries,
+            const QByteArrayList& missing)
+        : engine(backend.get()), windows(std::move(backend)), f1(*windows.form1), f2(*windows.form2)
+    {
+        f1.Timer1.stop();
+        for (const auto& [path, info] : entries) {
+            engine->files.insert(path, info);
+            f1.AddFile(path);
+        }
+        for (const QByteArray& path : missing)
+            f1.AddFile(path);
+    }
+
+    void setOption(int index, bool checked) { f1.Opt1->actions().at(index)->setChecked(checked); }
+    // Starts entry i the way the list's double-click does; false when it failed.
+    bool start(int i)
+    {
+        f1.ListBox1->setCurrentRow(i);
+        return guarded([this] { f1.ListBox1DblClick(); });
+    }
+    bool poll() { return guarded([this] { f1.Timer1Timer(); }); }
+    QString caption() const { return f2.windowHandle() ? f2.windowHandle()->title() : f2.windowTitle(); }
+};
+
+Entries threeMovies()
+{
+    return {{"/movies/a.mpg", {pictureA, 100}}, {"/movies/b.avi", {pictureB, 50}}, {"/movies/c.mpg", {pictureA, 80}}};
+}
+
+} // namespace
+
+class TestPlayback : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { setUpApplication(); }
+
+    void startOpensFitsShowsAndPlays()
+    {
+        RecordingBoxes boxes;
+        Program p(threeMovies());
+        QVERIFY(p.start(1));
+        QCOMPARE(p.f1.PlayIndex, 1);
+        QCOMPARE(p.engine->loads, QByteArrayList{"/movies/b.avi"});
+        QCOMPARE(p.f1.MPlay1.FileName, QByteArray("/movies/b.avi"));
+        QCOMPARE(p.f1.MPlay1.Mode(), int(MediaPlayer::mpPlaying));
+        QVERIFY(p.f2.isVisible());
+        QCOMPARE(p.caption(), QStringLiteral("/movies/b.avi"));
+        QCOMPARE(p.f2.size() * p.f2.devicePixelRatioF(), pictureB);
+        QCOMPARE(p.f2.Panel1->size(), p.f2.size());
+
+        // Starting another while one plays closes the old device first and fits the new movie.
+        QVERIFY(p.start(0));
+        QCOMPARE(p.engine->loads, (QByteArrayList{"/movies/b.avi", "/movies/a.mpg"}));
+        QCOMPARE(p.f2.size() * p.f2.devicePixelRatioF(), pictureA);
+        QCOMPARE(p.caption(), QStringLiteral("/movies/a.mpg"));
+        QVERIFY(boxes.errors.isEmpty());
+    }
+
+    void startWithNothingSelectedDoesNothing()
+    {
+        Program p(threeMovies());
+        p.f1.ListBox1->setCurrentRow(-1);
+        QVERIFY(guarded([&] { p.f1.ListBox1DblClick(); }));
+        QCOMPARE(p.f1.PlayIndex, -1);
+        QVERIFY(p.engine->loads.isEmpty());
+        QVERIFY(!p.f2.isVisible());
+    }
+
+    void progressCaptionShowsNameAndPosition()
+    {
+        Program p({{"/movies/夏の日/clip.avi", {pictureA, 900}}});
+        QVERIFY(p.start(0));
+        p.engine->advance(120);
+        QVERIFY(p.poll());
+        QCOMPARE(p.caption(), QStringLiteral("clip.avi [120/900]"));
+        p.engine->advance(1);
+        QVERIFY(p.poll());
+        QCOMPARE(p.caption(), QStringLiteral("clip.avi [121/900]"));
+    }
+
+    void captionIsShownLiterally()
+    {
+        Program p({{"/movies/a[*].avi", {pictureA, 900}}});
+        QVERIFY(p.start(0));
+        QCOMPARE(p.caption(), QStringLiteral("/movies/a[*].avi"));
+        p.engine->advance(5);
+        QVERIFY(p.poll());
+        QCOMPARE(p.caption(), QStringLiteral("a[*].avi [5/900]"));
+    }
+
+    // The poll acts only with a device open, PlayIndex >= 0, not paused and Next1 checked.
+    void pollGate_data()
+    {
+        QTest::addColumn<QString>("gate");
+        QTest::addColumn<bool>("atEnd");
+        QTest::addColumn<bool>("acts");
+        for (const bool atEnd : {false, true}) {
+            const char* where = atEnd ? " at end" : " in progress";
+            QTest::addRow("all hold%s", where) << "" << atEnd << true;
+            QTest::addRow("no device%s", where) << "no device" << atEnd << false;
+            QTest::addRow("PlayIndex -1%s", where) << "PlayIndex -1" << atEnd << false;
+            QTest::addRow("Next1 unchecked%s", where) << "Next1 unchecked" << atEnd << false;
+        }
+        // A paused movie never stands at its end.
+        QTest::addRow("paused in progress") << "paused" << false << false;
+    }
+    void pollGate()
+    {
+        QFETCH(QString, gate);
+        QFETCH(bool, atEnd);
+        QFETCH(bool, acts);
+        Program p(threeMovies());
+        QVERIFY(p.start(0));
+        p.engine->advance(atEnd ? 100 : 30);
+        if (gate == "no device")
+            p.f1.MPlay1.Close();
+        else if (gate == "PlayIndex -1")
+            p.f1.PlayIndex = -1;
+        else if (gate == "Next1 unchecked")
+            p.setOption(0, false);
+        else if (gate == "paused")
+            p.f1.MPlay1.Pause();
+        const int playIndex = p.f1.PlayIndex;
+
+        QVERIFY(p.poll());
+        QVERIFY(p.poll());
+        if (!acts) {
+            QCOMPARE(p.caption(), QStringLiteral("/movies/a.mpg"));
+            QCOMPARE(p.engine->loads.size(), 1);
+            QCOMPARE(p.f1.PlayIndex, playIndex);
+        } else if (atEnd) {
+            QCOMPARE(p.f1.PlayIndex, 1);
+            QCOMPARE(p.engine->loads.last(), QByteArray("/movies/b.avi"));
+        } else {
+            QCOMPARE(p.caption(), QStringLiteral("a.mpg [30/100]"));
+        }
+    }
+
+    void endOfMovie_data()
+    {
+        QTest::addColumn<int>("entries");
+        QTest::addColumn<int>("started");
+        QTest::addColumn<int>("deletedBelow"); // entries deleted above the one playing
+        QTest::addColumn<bool>("repeat");
+        QTest::addColumn<int>("nextIndex");
+        QTest::addColumn<QByteArray>("nextLoad"); // empty: nothing opened
+
+        QTest::newRow("next entry") << 3 << 0 << 0 << false << 1 << QByteArray("/movies/b.avi");
+        QTest::newRow("middle to last") << 3 << 1 << 0 << false << 2 << QByteArray("/movies/c.mpg");
+        QTest::newRow("last, repeat") << 3 << 2 << 0 << true << 0 << QByteArray("/movies/a.mpg");
+        QTest::newRow("last, no repeat") << 3 << 2 << 0 << false << -1 << QByteArray();
+        QTest::newRow("one entry, repeat") << 1 << 0 << 0 << true << 0 << QByteArray("/movies/a.mpg");
+        QTest::newRow("past the end, repeat") << 3 << 2 << 2 << true << 0 << QByteArray("/movies/c.mpg");
+        QTest::newRow("past the end, no repeat") << 3 << 2 << 2 << false << -1 << QByteArray();
+    }
+    void endOfMovie()
+    {
+        QFETCH(int, entries);
+        QFETCH(int, started);
+        QFETCH(int, deletedBelow);
+        QFETCH(bool, repeat);
+        QFETCH(int, nextIndex);
+        QFETCH(QByteArray, nextLoad);
+        RecordingBoxes boxes;
+        Program p(threeMovies().mid(0, entries));
+        p.setOption(1, repeat);
+        QVERIFY(p.start(started));
+        for (int i = 0; i < deletedBelow; ++i) {
+            p.f1.ListBox1->setCurrentRow(0);
+            p.f1.Delete1Click();
+        }
+        if (deletedBelow > 0)
+            QVERIFY(p.f1.PlayIndex > p.f1.ListBox1->count() - 1);
+        const QByteArray playing = p.f1.MPlay1.FileName;
+        const QSize size = p.f2.size();
+
+        p.engine->advance(1000);
+        QVERIFY(p.poll());
+        QCOMPARE(p.f1.PlayIndex, nextIndex);
+        QVERIFY(boxes.errors.isEmpty());
+        if (nextLoad.isEmpty()) {
+            // The device stays open at the end and the window as it was.
+            QCOMPARE(p.engine->loads.size(), 1);
+            QVERIFY(p.f1.MPlay1.DeviceID() != 0);
+            QCOMPARE(p.f1.MPlay1.Position(), p.f1.MPlay1.Length());
+            QCOMPARE(p.caption(), QFile::decodeName(playing));
+            QCOMPARE(p.f2.size(), size);
+            QVERIFY(p.f2.isVisible());
+            QVERIFY(p.poll());
+            QCOMPARE(p.engine->loads.size(), 1);
+            QCOMPARE(p.f1.PlayIndex, -1);
+        } else {
+            QCOMPARE(p.engine->loads.size(), 2);
+            QCOMPARE(p.engine->loads.last(), nextLoad);
+            QCOMPARE(p.f1.ListBox1->currentRow(), nextIndex);
+            QCOMPARE(p.f1.MPlay1.Mode(), int(MediaPlayer::mpPlaying));
+            QCOMPARE(p.caption(), QFile::decodeName(nextLoad));
+        }
+    }
+
+    void withoutNext1MovieStaysAtItsEnd()
+    {
+        Program p(threeMovies());
+        p.setOption(0, false);
+        QVERIFY(p.start(0));
+        p.engine->advance(100);
+        QVERIFY(p.poll());
+        QCOMPARE(p.f1.PlayIndex, 0);
+        QCOMPARE(p.engine->loads.size(), 1);
+        QCOMPARE(p.caption(), QStringLiteral("/movies/a.mpg"));
+    }
+
+    void pauseFreezesCaptionAndList()
+    {
+        Program p(threeMovies());
+        QVERIFY(p.start(0));
+        p.engine->advance(40);
+        QVERIFY(p.poll());
+        QCOMPARE(p.caption(), QStringLiteral("a.mpg [40/100]"));
+        p.f1.MPlay1.Pause();
+        p.engine->advance(100);
+        QVERIFY(p.poll());
+        QCOMPARE(p.caption(), QStringLiteral("a.mpg [40/100]"));
+        // Resumed, it runs to its end and the list moves on.
+        p.f1.MPlay1.Pause();
+        p.engine->advance(100);
+        QVERIFY(p.poll());
+        QCOMPARE(p.f1.PlayIndex, 1);
+    }
+
+    void optionItemsFlipOnlyTheirOwnCheck_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<bool>("throughMenu");
+        for (int i = 0; i < 4; ++i) {
+            QTest::addRow("item %d, handler", i) << i << false;
+            QTest::addRow("item %d, menu", i) << i << true;
+        }
+    }
+    void optionItemsFlipOnlyTheirOwnCheck()
+    {
+        QFETCH(int, index);
+        QFETCH(bool, throughMenu);
+        Program p(Entries{});
+        const QList<QAction*> items = p.f1.Opt1->actions();
+        QCOMPARE(items, (QList<QAction*>{p.f1.Next1, p.f1.Rep1, p.f1.Snd1, p.f1.Disp1}));
+        const QList<bool> defaults{true, true, true, false};
+        for (int i = 0; i < 4; ++i)
+            QCOMPARE(p.f1.option(i), defaults[i]);
+        const std::array handlers{&TForm1::Next1Click, &TForm1::Rep1Click, &TForm1::Snd1Click, &TForm1::Disp1Click};
+        for (int round = 1; round <= 2; ++round) {
+            if (throughMenu)
+                items[index]->trigger();
+            else
+                (p.f1.*handlers[index])();
+            for (int i = 0; i < 4; ++i)
+                QCOMPARE(p.f1.option(i), i == index && round == 1 ? !defaults[i] : defaults[i]);
+        }
+    }
+
+    void disp1HidesAndShows()
+    {
+        Program p(threeMovies());
+        p.f1.Disp1Click();
+        QVERIFY(p.start(0));
+        QVERIFY(!p.f2.isVisible());
+        QCOMPARE(p.f1.MPlay1.Mode(), int(MediaPlayer::mpPlaying));
+        QCOMPARE(p.f2.size() * p.f2.devicePixelRatioF(), pictureA);
+
+        p.f1.Disp1Click();
+        QVERIFY(p.f2.isVisible());
+        p.f1.Disp1Click();
+        QVERIFY(!p.f2.isVisible());
+
+        // With no device open the window is left alone.
+        p.f1.MPlay1.Close();
+        p.f1.Disp1Click();
+        QVERIFY(!p.f1.option(3));
+        QVERIFY(!p.f2.isVisible());
+    }
+
+    void failedOpenLeavesWindowAndStopsTheList()
+    {
+        RecordingBoxes boxes;
+        Program p({{"/movies/a.mpg", {pictureA, 100}}}, {"/movies/lost.avi", "/movies/b.mpg"});
+        p.engine->files.insert("/movies/b.mpg", {pictureB, 10});
+        QVERIFY(p.start(0));
+        p.engine->advance(10);
+        QVERIFY(p.poll());
+        const QString caption = p.caption();
+        const QSize size = p.f2.size();
+
+        // The end of a reaches the failing entry through the poll.
+        p.engine->advance(100);
+        QVERIFY(!p.poll());
+        QCOMPARE(boxes.errors, QStringList{QStringLiteral("file not found.")});
+        QCOMPARE(p.f1.PlayIndex, 1);
+        QCOMPARE(p.f1.MPlay1.DeviceID(), 0);
+        QCOMPARE(p.f1.MPlay1.FileName, QByteArray("/movies/lost.avi"));
+        QCOMPARE(p.caption(), caption);
+        QCOMPARE(p.f2.size(), size);
+        QVERIFY(p.f2.isVisible());
+
+        // Continuous play stops there.
+        QVERIFY(p.poll());
+        QCOMPARE(p.engine->loads, (QByteArrayList{"/movies/a.mpg", "/movies/lost.avi"}));
+        QCOMPARE(boxes.errors.size(), 1);
+
+        // A hidden window stays hidden.
+        p.f2.hide();
+        QVERIFY(!p.start(1));
+        QVERIFY(!p.f2.isVisible());
+        QCOMPARE(boxes.errors.size(), 2);
+    }
+
+    void movieWithoutVideoKeepsSizeAndShowsNoEmptyWindow()
+    {
+        Program p({{"/movies/a.mpg", {pictureA, 100}}, {"/movies/sound.mpg", {QSize(), 1500}}});
+        QVERIFY(p.start(0));
+        const QSize size = p.f2.size();
+        QVERIFY(p.start(1));
+        QCOMPARE(p.f2.size(), size);
+        QVERIFY(!p.f2.isVisible());
+        QCOMPARE(p.caption(), QStringLiteral("/movies/sound.mpg"));
+        QCOMPARE(p.f1.MPlay1.Mode(), int(MediaPlayer::mpPlaying));
+        p.engine->advance(700);
+        QVERIFY(p.poll());
+        QCOMPARE(p.caption(), QStringLiteral("sound.mpg [700/1500]"));
+    }
+};
+
+QTEST_MAIN(TestPlayback)
+#include "test_playback.moc"

@@ -1,0 +1,115 @@
+#include "RecordingBoxes.h"
+#include "ScriptedBackend.h"
+#include "TForm1.h"
+
+#include <QtTest>
+
+namespace {
+
+QByteArrayList words(const char* text)
+{
+    QByteArrayList list = QByteArray(text).split(' ');
+    list.removeAll(QByteArray());
+    return list;
+}
+
+} // namespace
+
+class TestPlaylist : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { setUpApplication(); }
+
+    void edit_data()
+    {
+        QTest::addColumn<QByteArrayList>("entries");
+        QTest::addColumn<int>("selected");
+        QTest::addColumn<int>("playIndex");
+        QTest::addColumn<QByteArrayList>("commands");
+        QTest::addColumn<QByteArrayList>("after");
+        QTest::addColumn<int>("selectedAfter");
+        QTest::addColumn<int>("playIndexAfter");
+
+        const auto row = [](const char* name, const char* entries, int selected, int playIndex, const char* commands,
+                             const char* after, int selectedAfter, int playIndexAfter) {
+            QTest::newRow(name) << words(entries) << selected << playIndex << words(commands) << words(after)
+                                << selectedAfter << playIndexAfter;
+        };
+        row("empty: delete", "", -1, 0, "Delete", "", -1, 0);
+        row("empty: delete all", "", -1, 0, "DelAll", "", -1, -1);
+        row("empty: up", "", -1, 0, "Up", "", -1, 0);
+        row("empty: down", "", -1, 0, "Down", "", -1, 0);
+
+        row("delete without selection", "M1 M2 M3 M4", -1, 2, "Delete", "M1 M2 M3 M4", -1, 2);
+        row("delete twice deletes one", "M1 M2 M3 M4", 1, -1, "Delete Delete", "M1 M3 M4", -1, -1);
+        row("delete the playing entry", "M1 M2 M3 M4", 2, 2, "Delete", "M1 M2 M4", -1, 1);
+        row("delete the playing first entry", "M1 M2 M3", 0, 0, "Delete", "M2 M3", -1, -1);
+        row("delete above the playing entry", "M1 M2 M3", 0, 2, "Delete", "M2 M3", -1, 2);
+        row("delete below the playing entry", "M1 M2 M3", 2, 0, "Delete", "M1 M2", -1, 0);
+        row("delete the only entry", "M1", 0, -1, "Delete", "", -1, -1);
+        row("delete one of two equal entries", "M1 M1", 0, -1, "Delete", "M1", -1, -1);
+        row("delete with play index past the end", "M1 M2 M3", 2, 3, "Delete", "M1 M2", -1, 3);
+
+        row("delete all", "M1 M2 M3", 1, 2, "DelAll", "", -1, -1);
+
+        row("up without selection", "M1 M2 M3", -1, 1, "Up", "M1 M2 M3", -1, 1);
+        row("up from the top", "M1 M2 M3", 0, 0, "Up", "M1 M2 M3", 0, 0);
+        row("up the playing entry", "M1 M2 M3 M4", 2, 2, "Up", "M1 M3 M2 M4", 1, 1);
+        row("up the entry below the playing one", "M1 M2 M3 M4", 3, 2, "Up", "M1 M2 M4 M3", 2, 2);
+        row("up another entry", "M1 M2 M3 M4", 1, 3, "Up", "M2 M1 M3 M4", 0, 3);
+        row("up twice", "M1 M2 M3", 2, 2, "Up Up", "M3 M1 M2", 0, 0);
+
+        row("down without selection", "M1 M2 M3", -1, 1, "Down", "M1 M2 M3", -1, 1);
+        row("down from the bottom", "M1 M2 M3", 2, 2, "Down", "M1 M2 M3", 2, 2);
+        row("down the only entry", "M1", 0, 0, "Down", "M1", 0, 0);
+        row("down the playing entry", "M1 M2 M3 M4", 1, 1, "Down", "M1 M3 M2 M4", 2, 2);
+        row("down the entry above the playing one", "M1 M2 M3 M4", 1, 2, "Down", "M1 M3 M2 M4", 2, 2);
+        row("down twice", "M1 M2 M3", 0, 0, "Down Down", "M2 M3 M1", 2, 2);
+    }
+    void edit()
+    {
+        QFETCH(QByteArrayList, entries);
+        QFETCH(int, selected);
+        QFETCH(int, playIndex);
+        QFETCH(QByteArrayList, commands);
+        QFETCH(QByteArrayList, after);
+        QFETCH(int, selectedAfter);
+        QFETCH(int, playIndexAfter);
+
+        RecordingBoxes boxes;
+        KaveloWindows windows(std::make_unique<ScriptedBackend>());
+        TForm1& form = *windows.form1;
+        // Each entry in its own folder, so a folder part that lost its name shows.
+        for (const QByteArray& entry : entries)
+            form.AddFile("/" + entry + "/" + entry + ".avi");
+        form.ListBox1->setCurrentRow(selected);
+        form.PlayIndex = playIndex;
+
+        for (const QByteArray& command : commands) {
+            if (command == "Delete")
+                form.Delete1Click();
+            else if (command == "DelAll")
+                form.DelAll1Click();
+            else if (command == "Up")
+                form.Up1Click();
+            else if (command == "Down")
+                form.Down1Click();
+        }
+
+        QCOMPARE(form.ListBox1->count(), after.size());
+        QCOMPARE(form.PathList->size(), after.size());
+        for (int i = 0; i < after.size(); ++i) {
+            QCOMPARE(form.itemName(i), after[i] + ".avi");
+            QCOMPARE(form.ListBox1->item(i)->text(), QString::fromLatin1(after[i] + ".avi"));
+            QCOMPARE(form.fullPath(i), "/" + after[i] + "/" + after[i] + ".avi");
+        }
+        QCOMPARE(form.selectedIndex(), selectedAfter);
+        QCOMPARE(form.ListBox1->selectedItems().size(), selectedAfter < 0 ? 0 : 1);
+        QCOMPARE(form.PlayIndex, playIndexAfter);
+        QVERIFY(boxes.messages.isEmpty());
+    }
+};
+
+QTEST_MAIN(TestPlaylist)
+#include "test_playlist.moc"

@@ -1,0 +1,298 @@
+#include "ModalBoxes.h"
+#include "ProfileFile.h"
+#include "RecordingBoxes.h"
+#include "ScriptedBackend.h"
+#include "TForm1.h"
+#include "TForm2.h"
+
+#include <QtTest>
+
+namespace {
+
+// "日本語" in UTF-8, and "動画" in Shift-JIS, which is not UTF-8 at all.
+const QByteArray utf8Japanese = "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E";
+const QByteArray sjisJapanese = "\x93\xAE\x89\xE6";
+
+void writeBytes(const QString& name, const QByteArray& bytes)
+{
+    QFile file(name);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+QByteArray readBytes(const QString& name)
+{
+    QFile file(name);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The program as it starts with a given settings file, its boxes answered.
+struct Program {
+    RecordingBoxes boxes;
+    ScriptedBackend* engine;
+    KaveloWindows windows;
+    TForm1& f1;
+    TForm2& f2;
+
+    explicit Program(const QString& settingsFile, std::unique_ptr<ScriptedBackend> backend = std::make_unique<ScriptedBackend>())
+        : engine(backend.get()), windows(std::move(backend), settingsFile), f1(*windows.form1), f2(*windows.form2)
+    {
+        f1.Timer1.stop();
+    }
+
+    QByteArrayList entries() const
+    {
+        QByteArrayList paths;
+        for (int i = 0; i < f1.ListBox1->count(); ++i)
+            paths << f1.fullPath(i);
+        return paths;
+    }
+    // The four options as "1"/"0", in menu order.
+    QString options() const
+    {
+        QString checked;
+        for (const QAction* item : f1.Opt1->actions())
+            checked += item->isChecked() ? u'1' : u'0';
+        return checked;
+    }
+    void setOptions(const QString& checked)
+    {
+        for (int i = 0; i < 4; ++i)
+            f1.Opt1->actions().at(i)->setChecked(checked.at(i) == u'1');
+    }
+    void show()
+    {
+        f1.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f1));
+    }
+    // Closes the list window as its close box does; true when it went.
+    bool close() { return f1.close(); }
+};
+
+} // namespace
+
+class TestSettings : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QString m_file;
+
+private slots:
+    void initTestCase() { setUpApplication(); }
+    void init()
+    {
+        m_file = m_dir.filePath(QStringLiteral("kavelo.ini"));
+        QFile::remove(m_file);
+    }
+
+    void startWithoutFileKeepsTheForm()
+    {
+        Program program(m_file);
+        QCOMPARE(program.f1.DispLeft, 0);
+        QCOMPARE(program.f1.DispTop, 0);
+        QCOMPARE(program.options(), QStringLiteral("1110"));
+        QVERIFY(program.entries().isEmpty());
+        QVERIFY(program.boxes.messages.isEmpty());
+        QVERIFY(!QFile::exists(m_file));
+
+        program.show();
+        QVERIFY(program.close());
+        const ProfileFile written(m_file);
+        QCOMPARE(written.readInteger("SYSTEM", "Width", -1), program.f1.frameGeometry().width());
+        QCOMPARE(written.readText("FILE", "Num"), QByteArray("0"));
+    }
+
+    void startWithAFolderOfThatName()
+    {
+        QVERIFY(QDir(m_dir.path()).mkdir(QStringLiteral("kavelo.ini")));
+        {
+            Program program(m_file);
+            QCOMPARE(program.f1.DispLeft, 0);
+            QCOMPARE(program.options(), QStringLiteral("1110"));
+        }
+        QVERIFY(QDir(m_dir.path()).rmdir(QStringLiteral("kavelo.ini")));
+    }
+
+    void reading_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QRect>("place");
+        QTest::addColumn<QPoint>("videoPlace");
+        QTest::addColumn<QString>("options");
+        QTest::addColumn<QByteArrayList>("entries");
+        QTest::addColumn<QStringList>("messages");
+        const QRect defaultPlace(50, 50, 250, 150);
+        const QPoint defaultVideo(50, 50);
+
+        QTest::newRow("empty file gives the table's defaults")
+            << QByteArray() << defaultPlace << defaultVideo << "1110" << QByteArrayList() << QStringList();
+        QTest::newRow("places and options")
+            << QByteArray("[SYSTEM]\nX=120\nY=90\nWidth=310\nHeight=220\nX2=-40\nY2=700\nNext=0\nRep=0\nSnd=0\nDisp=1\n")
+            << QRect(120, 90, 310, 220) << QPoint(-40, 700) << "0001" << QByteArrayList() << QStringList();
+        QTest::newRow("keys in any case, hexadecimal, unusable values")
+            << QByteArray("[system]\nx=0x20\nY=$10\nwidth=300px\nNEXT=2\nDisp=never\nRep=-1\n")
+            << QRect(32, 16, 250, 150) << defaultVideo << "1110" << QByteArrayList() << QStringList();
+        QTest::newRow("Num of -1")
+            << QByteArray("[FILE]\nNum=-1\nF0=/m/a.mpg\n") << defaultPlace << defaultVideo << "1110" << QByteArrayList() << QStringList();
+        QTest::newRow("Num of abc")
+            << QByteArray("[FILE]\nNum=abc\nF0=/m/a.mpg\n") << defaultPlace << defaultVideo << "1110" << QByteArrayList() << QStringList();
+        QTest::newRow("entries in order")
+            << QByteArray("[FILE]\nNum=3\nF2=/m/c.MPG\nF0=/m/a.mpg\nF1=/n/b.avi\n") << defaultPlace << defaultVideo << "1110"
+            << QByteArrayList{"/m/a.mpg", "/n/b.avi", "/m/c.MPG"} << QStringList();
+        QTest::newRow("entry of another type refused")
+            << QByteArray("[FILE]\nNum=3\nF0=/m/a.mpg\nF1=/m/notes.txt\nF2=/m/b.avi\n") << defaultPlace << defaultVideo << "1110"
+            << QByteArrayList{"/m/a.mpg", "/m/b.avi"} << QStringList{QStringLiteral("notes.txtはMPG,AVIではありません。")};
+        QTest::newRow("missing entry key")
+            << QByteArray("[FILE]\nNum=2\nF0=/m/a.mpg\n") << defaultPlace << defaultVideo << "1110"
+            << QByteArrayList{"/m/a.mpg"} << QStringList{QStringLiteral("はMPG,AVIではありません。")};
+    }
+    void reading()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(QRect, place);
+        QFETCH(QPoint, videoPlace);
+        QFETCH(QString, options);
+        QFETCH(QByteArrayList, entries);
+        QFETCH(QStringList, messages);
+        writeBytes(m_file, text);
+
+        Program program(m_file);
+        // Messages come during start-up, before the list window is shown.
+        QVERIFY(!program.f1.isVisible());
+        QCOMPARE(program.boxes.messages, messages);
+        QCOMPARE(program.entries(), entries);
+        QCOMPARE(program.options(), options);
+        QCOMPARE(QPoint(program.f1.DispLeft, program.f1.DispTop), videoPlace);
+        QCOMPARE(program.f2.pos(), videoPlace);
+        program.show();
+        QTRY_COMPARE(program.f1.frameGeometry(), place);
+    }
+
+    void roundTrip()
+    {
+        const QByteArrayList paths{"/movies/one.mpg", "/movies/" + utf8Japanese + "/two.AVI", "/old/" + sjisJapanese + ".mpg"};
+        QRect place;
+        {
+            Program program(m_file);
+            for (const QByteArray& path : paths)
+                program.f1.AddFile(path);
+            program.setOptions(QStringLiteral("0101"));
+            program.show();
+            program.f1.setGeometry(140, 110, 330, 240);
+            program.f2.move(420, 260);
+            QTRY_COMPARE(program.f1.geometry(), QRect(140, 110, 330, 240));
+            place = program.f1.frameGeometry();
+            QVERIFY(program.close());
+            QVERIFY(program.boxes.errors.isEmpty());
+        }
+        QVERIFY(readBytes(m_file).contains("F1=/movies/" + utf8Japanese + "/two.AVI\n"));
+        QVERIFY(readBytes(m_file).contains("F2=/old/" + sjisJapanese + ".mpg\n"));
+
+        Program again(m_file);
+        QCOMPARE(again.entries(), paths);
+        QCOMPARE(again.options(), QStringLiteral("0101"));
+        QCOMPARE(again.f2.pos(), QPoint(420, 260));
+        again.show();
+        QTRY_COMPARE(again.f1.frameGeometry(), place);
+    }
+
+    void newFileHasTheKeysInOrder()
+    {
+        QRect place;
+        {
+            Program program(m_file);
+            program.f1.AddFile("/m/a.mpg");
+            program.show();
+            program.f1.setGeometry(60, 70, 280, 190);
+            program.f2.move(5, 6);
+            QTRY_COMPARE(program.f1.geometry(), QRect(60, 70, 280, 190));
+            place = program.f1.frameGeometry();
+            QVERIFY(program.close());
+        }
+        QCOMPARE(readBytes(m_file), QByteArray("[SYSTEM]\nX=" + QByteArray::number(place.x()) + "\nY=" + QByteArray::number(place.y())
+                                               + "\nWidth=" + QByteArray::number(place.width()) + "\nHeight=" + QByteArray::number(place.height()) + "\nX2=5\nY2=6\n"
+                                               "Next=1\nRep=1\nSnd=1\nDisp=0\n[FILE]\nNum=1\nF0=/m/a.mpg\n"));
+    }
+
+    void listCutFromFiveToTwo()
+    {
+        writeBytes(m_file, "[SYSTEM]\nX=50\n[Mine]\nKeep=this\n[FILE]\nNum=5\nF0=/m/0.mpg\nF1=/m/1.mpg\nF2=/m/2.mpg\nF3=/m/3.mpg\nF4=/m/4.mpg\n");
+        {
+            Program program(m_file);
+            QCOMPARE(program.entries().size(), 5);
+            for (const int row : {0, 1, 2}) {
+                program.f1.ListBox1->setCurrentRow(row);
+                program.f1.Delete1Click();
+            }
+            QCOMPARE(program.entries(), (QByteArrayList{"/m/1.mpg", "/m/3.mpg"}));
+            QVERIFY(program.close());
+        }
+        const ProfileFile written(m_file);
+        QCOMPARE(written.readText("FILE", "Num"), QByteArray("2"));
+        QCOMPARE(written.readText("FILE", "F0"), QByteArray("/m/1.mpg"));
+        QCOMPARE(written.readText("FILE", "F1"), QByteArray("/m/3.mpg"));
+        QCOMPARE(written.readText("FILE", "F2"), QByteArray("/m/2.mpg"));
+        QCOMPARE(written.readText("FILE", "F4"), QByteArray("/m/4.mpg"));
+        QCOMPARE(written.readText("Mine", "Keep"), QByteArray("this"));
+
+        Program again(m_file);
+        QCOMPARE(again.entries(), (QByteArrayList{"/m/1.mpg", "/m/3.mpg"}));
+    }
+
+    void maximizedComesBackAsOrdinaryWindow()
+    {
+        QRect maximized;
+        {
+            Program program(m_file);
+            program.show();
+            program.f1.showMaximized();
+            QTRY_VERIFY(program.f1.isMaximized());
+            QTRY_VERIFY(program.f1.frameGeometry().width() > 250);
+            maximized = program.f1.frameGeometry();
+            QVERIFY(program.close());
+        }
+        Program again(m_file);
+        again.show();
+        QVERIFY(!again.f1.isMaximized());
+        QTRY_COMPARE(again.f1.frameGeometry(), maximized);
+    }
+
+    void refusedWriteKeepsTheWindowOpen()
+    {
+        // Root may write anywhere it has modes for; a folder that is a file stops it all the same.
+        writeBytes(m_dir.filePath(QStringLiteral("plain")), "x");
+        const QString unwritable = m_dir.filePath(QStringLiteral("plain/kavelo.ini"));
+        auto backend = std::make_unique<ScriptedBackend>();
+        backend->files.insert("/m/a.mpg", MediaInfo{QSize(32, 24), 50});
+        Program program(unwritable, std::move(backend));
+        program.f1.AddFile("/m/a.mpg");
+        program.f1.MPlay1.FileName = "/m/a.mpg";
+        program.f1.MPlay1.Open();
+        program.show();
+
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            QVERIFY(!program.close());
+            QVERIFY(program.f1.isVisible());
+        }
+        const QString refused = QFileInfo(unwritable).absoluteFilePath() + QStringLiteral(" に書き込めません.");
+        QCOMPARE(program.boxes.errors, (QStringList{refused, refused}));
+        QVERIFY(program.f1.MPlay1.DeviceID() != 0);
+        QVERIFY(program.f1.PathList);
+        QCOMPARE(program.entries(), QByteArrayList{"/m/a.mpg"});
+
+        program.f1.settingsFile = m_file;
+        QVERIFY(program.close());
+        QCOMPARE(program.f1.MPlay1.DeviceID(), 0);
+        QCOMPARE(ProfileFile(m_file).readText("FILE", "F0"), QByteArray("/m/a.mpg"));
+    }
+
+    void settingsBesideTheExecutable()
+    {
+        Program program({});
+        QCOMPARE(program.f1.settingsFileName(), profileNameFor(QCoreApplication::applicationFilePath()));
+        QVERIFY(program.f1.settingsFileName().endsWith(QStringLiteral("/test_settings.ini")));
+    }
+};
+
+QTEST_MAIN(TestSettings)
+#include "test_settings.moc"

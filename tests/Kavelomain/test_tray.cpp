@@ -1,0 +1,157 @@
+#include "RecordingBoxes.h"
+#include "ScriptedBackend.h"
+#include "TForm1.h"
+#include "TForm2.h"
+
+#include <QScreen>
+#include <QSystemTrayIcon>
+#include <QtTest>
+
+namespace {
+
+struct Program {
+    // Settings are read and written in a folder of the test's own.
+    QTemporaryDir folder;
+    ScriptedBackend* engine;
+    KaveloWindows windows;
+
+    Program() : Program(std::make_unique<ScriptedBackend>()) {}
+    explicit Program(std::unique_ptr<ScriptedBackend> backend)
+        : engine(backend.get()), windows(std::move(backend), folder.filePath(QStringLiteral("kavelo.ini")))
+    {
+        // The pointer stands where the icon was pressed.
+        form1().cursorPos = [] { return QPoint(500, 700); };
+    }
+    TForm1& form1() { return *windows.form1; }
+    QSystemTrayIcon* icon() { return form1().findChild<QSystemTrayIcon*>(); }
+
+    void showList()
+    {
+        form1().show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form1()));
+    }
+};
+
+} // namespace
+
+class TestTray : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        setUpApplication();
+        // The menu must fit below the pointer's place to open exactly there.
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        QVERIFY2(screen.contains(QRect(508, 692, 300, 200)), "the test needs a screen of at least 810 x 900");
+    }
+
+    void iconFromStartUpToClose()
+    {
+        RecordingBoxes boxes;
+        Program program;
+        QSystemTrayIcon* icon = program.icon();
+        QVERIFY(icon);
+        QCOMPARE(icon->toolTip(), QStringLiteral("Kavelo"));
+        QVERIFY(!icon->icon().isNull());
+        QCOMPARE(icon->icon().cacheKey(), QApplication::windowIcon().cacheKey());
+        // This display has no notification area: the icon is not shown, and nothing is said.
+        QCOMPARE(icon->isVisible(), QSystemTrayIcon::isSystemTrayAvailable());
+
+        program.form1().close();
+        QVERIFY(!program.icon());
+        QVERIFY(boxes.errors.isEmpty());
+        QVERIFY(boxes.messages.isEmpty());
+    }
+
+    void rightPressOpensMenuBesideThePointer()
+    {
+        Program program;
+        program.showList();
+        program.form1().WMTrayIcon(516);
+        QMenu* menu = program.form1().PopupMenu2;
+        QTRY_VERIFY(menu->isVisible());
+        QCOMPARE(menu->geometry().topLeft(), QPoint(508, 692));
+        QVERIFY(program.form1().isVisible());
+        menu->hide();
+    }
+
+    void leftPressTogglesTheList()
+    {
+        Program program;
+        program.showList();
+        program.form1().WMTrayIcon(513);
+        QVERIFY(!program.form1().isVisible());
+        program.form1().WMTrayIcon(513);
+        QVERIFY(program.form1().isVisible());
+        QVERIFY(QTest::qWaitForWindowActive(&program.form1()));
+        QVERIFY(!program.form1().PopupMenu2->isVisible());
+    }
+
+    void otherMessagesDoNothing_data()
+    {
+        QTest::addColumn<int>("message");
+        QTest::newRow("move") << 512;
+        QTest::newRow("left release") << 514;
+        QTest::newRow("left double-click") << 515;
+        QTest::newRow("right release") << 517;
+        QTest::newRow("right double-click") << 518;
+        QTest::newRow("middle press") << 519;
+        QTest::newRow("zero") << 0;
+    }
+    void otherMessagesDoNothing()
+    {
+        QFETCH(int, message);
+        Program program;
+        program.showList();
+        program.form1().WMTrayIcon(message);
+        QVERIFY(program.form1().isVisible());
+        QVERIFY(!program.form1().PopupMenu2->isVisible());
+    }
+
+    // The icon's presses reach WMTrayIcon as the press messages; a double-click only through its presses.
+    void activationReasons()
+    {
+        Program program;
+        program.showList();
+        QSystemTrayIcon* icon = program.icon();
+
+        emit icon->activated(QSystemTrayIcon::DoubleClick);
+        emit icon->activated(QSystemTrayIcon::MiddleClick);
+        QVERIFY(program.form1().isVisible());
+        QVERIFY(!program.form1().PopupMenu2->isVisible());
+
+        emit icon->activated(QSystemTrayIcon::Trigger);
+        QVERIFY(!program.form1().isVisible());
+
+        emit icon->activated(QSystemTrayIcon::Context);
+        QTRY_VERIFY(program.form1().PopupMenu2->isVisible());
+        QCOMPARE(program.form1().PopupMenu2->geometry().topLeft(), QPoint(508, 692));
+        program.form1().PopupMenu2->hide();
+    }
+
+    void exitFromIconMenuWhileListIsHidden()
+    {
+        RecordingBoxes boxes;
+        Program program;
+        program.engine->files.insert("/m/a.mpg", MediaInfo{QSize(32, 24), 50});
+        program.form1().AddFile("/m/a.mpg");
+        program.showList();
+        program.form1().WMTrayIcon(513);
+        QVERIFY(!program.form1().isVisible());
+
+        program.form1().WMTrayIcon(516);
+        QTRY_VERIFY(program.form1().PopupMenu2->isVisible());
+        const QMenu* menu = program.form1().PopupMenu2;
+        QTest::mouseClick(program.form1().PopupMenu2, Qt::LeftButton, {},
+                          menu->actionGeometry(program.form1().Exit3).center());
+
+        QTRY_VERIFY(!program.form1().PathList);
+        QVERIFY(!program.icon());
+        QVERIFY(QFileInfo::exists(program.folder.filePath(QStringLiteral("kavelo.ini"))));
+        QVERIFY(boxes.errors.isEmpty());
+    }
+};
+
+QTEST_MAIN(TestTray)
+#include "test_tray.moc"

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QScreen>
+#include <QWidget>
+
+// What the screen shows of a test clip's frame (see tests/data/make_clips.sh):
+// the clip's colour in the top half, the frame number as eight bars below.
+struct ClipPicture {
+    QColor colour;
+    int frame = -1;
+
+    // Reads the picture drawn at the top-left of widget, whose natural size is size.
+    static ClipPicture onScreen(const QWidget& widget, QSize size)
+    {
+        const QPoint origin = widget.mapToGlobal(QPoint(0, 0));
+        const QImage shot =
+            QGuiApplication::primaryScreen()->grabWindow(0, origin.x(), origin.y(), size.width(), size.height()).toImage();
+        ClipPicture picture;
+        if (shot.size() != size)
+            return picture;
+        picture.colour = shot.pixelColor(size.width() / 2, size.height() / 4);
+        picture.frame = 0;
+        for (int bit = 0; bit < 8; ++bit) {
+            const QColor bar = shot.pixelColor((2 * bit + 1) * size.width() / 16, 3 * size.height() / 4);
+            picture.frame = picture.frame * 2 + (bar.lightness() > 128 ? 1 : 0);
+        }
+        return picture;
+    }
+
+    bool shows(const QColor& expected) const
+    {
+        return colour.isValid() && std::abs(colour.red() - expected.red()) < 48 &&
+               std::abs(colour.green() - expected.green()) < 48 && std::abs(colour.blue() - expected.blue()) < 48;
+    }
+};

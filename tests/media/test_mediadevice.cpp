@@ -1,0 +1,365 @@
+#include "ClipPicture.h"
+#include "Errors.h"
+#include "MediaPlayer.h"
+#include "MpvBackend.h"
+
+#include <QVBoxLayout>
+#include <QtTest>
+#include <arpa/inet.h>
+#include <clocale>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+// A listening socket on the loopback that tells whether anyone connected.
+struct Listener {
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    int port = 0;
+
+    Listener()
+    {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        if (::bind(fd, reinterpret_cast<sockaddr*>(&address), size) == 0 && ::listen(fd, 4) == 0 &&
+            ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) == 0)
+            port = ntohs(address.sin_port);
+    }
+    ~Listener() { ::close(fd); }
+    bool contacted() const
+    {
+        const int client = ::accept(fd, nullptr, nullptr);
+        if (client >= 0)
+            ::close(client);
+        return client >= 0;
+    }
+};
+}
+
+// The media device on real libmpv, drawing into a panel on an X server.
+class TestMediaDevice : public QObject {
+    Q_OBJECT
+
+    QWidget window;
+    QWidget* panel = nullptr;
+    std::unique_ptr<MediaPlayer> player;
+
+    static QByteArray clip(const char* name) { return QByteArray(KAVELO_TEST_DATA "/") + name; }
+
+    // Opens path and fits the window to its picture, as the list window does.
+    void open(const QByteArray& path)
+    {
+        player->FileName = path;
+        player->Open();
+        if (!player->DisplayRect().isEmpty())
+            window.resize(player->DisplayRect().size());
+    }
+
+    ClipPicture picture() const { return ClipPicture::onScreen(*panel, player->DisplayRect().size()); }
+
+    static QString failureOf(const std::function<void()>& operation)
+    {
+        try {
+            operation();
+        } catch (const EMCIDeviceError& error) {
+            return error.message();
+        }
+        return {};
+    }
+
+private slots:
+    void initTestCase()
+    {
+        std::setlocale(LC_NUMERIC, "C");
+        panel = new QWidget(&window);
+        auto* layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(panel);
+        player = std::make_unique<MediaPlayer>(std::make_unique<MpvBackend>());
+        player->setDisplay(panel);
+        window.setGeometry(0, 0, 320, 240);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+    }
+
+    void cleanup() { player->Close(); }
+
+    void cleanupTestCase() { player.reset(); }
+
+    void opens_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<int>("length");
+        QTest::addColumn<QColor>("colour");
+        QTest::newRow("MPEG-1 with sound") << clip("red.mpg") << QSize(320, 240) << 50 << QColor(Qt::red);
+        QTest::newRow("MPEG-4 AVI with PCM") << clip("blue.avi") << QSize(240, 180) << 40 << QColor(Qt::blue);
+        QTest::newRow("anamorphic MPEG-2") << clip("wide.mpg") << QSize(853, 480) << 30 << QColor(Qt::green);
+        // Sound only: no picture, the unit is the millisecond.
+        QTest::newRow("sound only") << clip("sound.mpg") << QSize() << 1489 << QColor();
+    }
+    void opens()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QSize, size);
+        QFETCH(int, length);
+        QFETCH(QColor, colour);
+        open(file);
+        QVERIFY(player->DeviceID() != 0);
+        QCOMPARE(player->DisplayRect(), QRect(QPoint(0, 0), size));
+        QCOMPARE(player->Length(), length);
+        QCOMPARE(player->Position(), 0);
+        QCOMPARE(player->Mode(), int(MediaPlayer::mpStopped));
+        if (colour.isValid()) {
+            QTRY_VERIFY(picture().shows(colour));
+            QCOMPARE(picture().frame, 0);
+        }
+    }
+
+    void playsToTheEndAndAgain_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::newRow("picture and sound") << clip("red.mpg");
+        QTest::newRow("picture only") << clip("wide.mpg");
+        QTest::newRow("sound only") << clip("sound.mpg");
+    }
+    void playsToTheEndAndAgain()
+    {
+        QFETCH(QByteArray, file);
+        open(file);
+        const int length = player->Length();
+        player->Play();
+        QCOMPARE(player->Mode(), int(MediaPlayer::mpPlaying));
+        int last = 0;
+        QDeadlineTimer deadline(10000);
+        while (player->Mode() == MediaPlayer::mpPlaying && !deadline.hasExpired()) {
+            const int position = player->Position();
+            QVERIFY2(position >= last && position < length, qPrintable(QString::number(position)));
+            last = position;
+            QTest::qWait(10);
+        }
+        QVERIFY(last > length / 2);
+        QCOMPARE(player->Mode(), int(MediaPlayer::mpStopped));
+        QCOMPARE(player->Position(), length);
+        // The end is held.
+        QTest::qWait(200);
+        QCOMPARE(player->Position(), length);
+
+        player->Play();
+        QCOMPARE(player->Mode(), int(MediaPlayer::mpPlaying));
+        QVERIFY(player->Position() < length / 2);
+        QTRY_VERIFY(player->Position() > 0);
+    }
+
+    void pauseToggles()
+    {
+        open(clip("red.mpg"));
+        player->Pause();
+        QCOMPARE(player->Mode(), int(MediaPlayer::mpStopped));
+        player->Play();
+        QTRY_VERIFY(player->Position() > 2);
+        player->Pause();
+        QCOMPARE(player->Mode(), int(MediaPlayer::mpPaused));
+        const int held = player->Position();
+        QTest::qWait(300);
+        QCOMPARE(player->Position(), held);
+        player->Pause();
+        QCOMPARE(player->Mode(), int(MediaPlayer::mpPlaying));
+        QTRY_VERIFY(player->Position() > held);
+        player->Stop();
+        QCOMPARE(player->Mode(), int(MediaPlayer::mpStopped));
+    }
+
+    void seeksToTheFrame_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QList<int>>("frames");
+        QTest::newRow("MPEG-1") << clip("red.mpg") << QList<int>{17, 11, 3, 1, 36, 23, 49, 0};
+        QTest::newRow("AVI") << clip("blue.avi") << QList<int>{23, 5, 38, 39, 1};
+        QTest::newRow("MPEG-2") << clip("wide.mpg") << QList<int>{13, 2, 14, 28, 29, 7};
+    }
+    void seeksToTheFrame()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QList<int>, frames);
+        open(file);
+        for (const int frame : frames) {
+            player->setPosition(frame);
+            QCOMPARE(player->Position(), frame);
+            QCOMPARE(player->Mode(), int(MediaPlayer::mpStopped));
+            QTRY_COMPARE(picture().frame, frame);
+        }
+        // A seek while playing halts there.
+        player->Play();
+        player->setPosition(10);
+        QCOMPARE(player->Mode(), int(MediaPlayer::mpStopped));
+        QTest::qWait(200);
+        QCOMPARE(player->Position(), 10);
+        QTRY_COMPARE(picture().frame, 10);
+    }
+
+    void seekToTheEnd_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<bool>("exact");
+        QTest::newRow("MPEG-1") << clip("red.mpg") << true;
+        QTest::newRow("AVI") << clip("blue.avi") << true;
+        // mpv seeks sound to the millisecond only roughly near the end.
+        QTest::newRow("sound only") << clip("sound.mpg") << false;
+    }
+    void seekToTheEnd()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(bool, exact);
+        open(file);
+        const int length = player->Length();
+        player->setPosition(length);
+        QCOMPARE(player->Position(), length);
+        QCOMPARE(player->Mode(), int(MediaPlayer::mpStopped));
+        player->Play();
+        QVERIFY(player->Position() < length / 2);
+
+        // From the last unit playback runs into the end at once.
+        player->setPosition(length - 1);
+        if (exact)
+            QCOMPARE(player->Position(), length - 1);
+        QVERIFY(player->Position() < length);
+        QCOMPARE(player->Mode(), int(MediaPlayer::mpStopped));
+        player->Play();
+        QTRY_COMPARE_WITH_TIMEOUT(player->Position(), length, 2000);
+        QCOMPARE(player->Mode(), int(MediaPlayer::mpStopped));
+    }
+
+    void withoutDevice()
+    {
+        const QString noDevice = QStringLiteral("MCI ﾃﾞﾊﾞｲｽがありません");
+        QCOMPARE(player->DeviceID(), 0);
+        QCOMPARE(failureOf([&] { player->Play(); }), noDevice);
+        QCOMPARE(failureOf([&] { player->Pause(); }), noDevice);
+        QCOMPARE(failureOf([&] { player->Stop(); }), noDevice);
+        QCOMPARE(failureOf([&] { player->Length(); }), noDevice);
+        QCOMPARE(failureOf([&] { player->setPosition(0); }), noDevice);
+        QCOMPARE(player->Position(), 0);
+        QCOMPARE(player->Mode(), int(MediaPlayer::mpNotReady));
+    }
+
+    void openFails_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("missing") << clip("missing.mpg") << "loading failed";
+        QTest::newRow("folder") << QByteArray(KAVELO_TEST_DATA) << "loading failed";
+        QTest::newRow("random bytes") << clip("garbage.avi") << "unrecognized file format";
+    }
+    void openFails()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, message);
+        open(clip("blue.avi"));
+        QCOMPARE(failureOf([&] { open(file); }), message);
+        QCOMPARE(player->DeviceID(), 0);
+        QCOMPARE(player->Mode(), int(MediaPlayer::mpNotReady));
+        open(clip("red.mpg"));
+        QCOMPARE(player->DisplayRect().size(), QSize(320, 240));
+    }
+
+    // A path is a local file, whatever it looks like, and a file's content
+    // never makes the device open another file or reach the network.
+    void onlyLocalFiles()
+    {
+        const Listener server;
+        QVERIFY(server.port != 0);
+        const QByteArray url = "http://127.0.0.1:" + QByteArray::number(server.port) + "/red.mpg";
+        QTemporaryDir dir;
+        const QByteArray root = QFile::encodeName(dir.path()) + '/';
+        const QString previous = QDir::currentPath();
+        QDir::setCurrent(dir.path());
+        const auto restore = qScopeGuard([&] { QDir::setCurrent(previous); });
+
+        QCOMPARE(failureOf([&] { open(url); }), QStringLiteral("loading failed"));
+        QCOMPARE(failureOf([&] { open("a://b.avi"); }), QStringLiteral("loading failed"));
+
+        // The same names as relative paths of real local files.
+        QVERIFY(QDir().mkpath(QStringLiteral("http:/127.0.0.1:%1").arg(server.port)));
+        QVERIFY(QFile::copy(QString::fromUtf8(clip("red.mpg")), QString::fromLatin1(url)));
+        QVERIFY(QDir().mkpath(QStringLiteral("a:")));
+        QVERIFY(QFile::copy(QString::fromUtf8(clip("blue.avi")), QStringLiteral("a://b.avi")));
+        open(url);
+        QCOMPARE(player->DisplayRect().size(), QSize(320, 240));
+        open("a://b.avi");
+        QCOMPARE(player->DisplayRect().size(), QSize(240, 180));
+
+        // Files that would be playlists, EDL or HLS for a player that follows references.
+        const QByteArray red = clip("red.mpg");
+        const QList<std::pair<const char*, QByteArray>> references{
+            {"list.mpg", "#EXTM3U\n" + red + "\n"},
+            {"plain.avi", red + "\n"},
+            {"edl.mpg", "# mpv EDL v0\n" + red + "\n"},
+            {"stream.avi", "#EXTM3U\n#EXT-X-TARGETDURATION:2\n#EXTINF:2.0,\n" + url + "\n#EXT-X-ENDLIST\n"},
+        };
+        for (const auto& [name, content] : references) {
+            QFile file(QString::fromLatin1(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(content);
+            file.close();
+            QVERIFY2(!failureOf([&] { open(root + name); }).isEmpty(), name);
+            QCOMPARE(player->DeviceID(), 0);
+        }
+        QTest::qWait(200);
+        QVERIFY(!server.contacted());
+    }
+
+    // A name that is not valid UTF-8 reaches libmpv byte for byte.
+    void byteName()
+    {
+        QTemporaryDir dir;
+        const QByteArray path = QFile::encodeName(dir.path()) + "/\x83\x4a\x83\x78\x83\x8d.mpg";
+        QFile source(QString::fromUtf8(clip("red.mpg")));
+        QVERIFY(source.open(QIODevice::ReadOnly));
+        const QByteArray content = source.readAll();
+        FILE* target = std::fopen(path.constData(), "wb");
+        QVERIFY(target);
+        QCOMPARE(std::fwrite(content.constData(), 1, content.size(), target), size_t(content.size()));
+        std::fclose(target);
+        open(path);
+        QCOMPARE(player->DisplayRect().size(), QSize(320, 240));
+        QCOMPARE(player->Length(), 50);
+    }
+
+    // Either may go first, the video window or the device, even while a movie plays.
+    void teardownInEitherOrder_data()
+    {
+        QTest::addColumn<bool>("surfaceFirst");
+        QTest::newRow("video window first") << true;
+        QTest::newRow("device first") << false;
+    }
+    void teardownInEitherOrder()
+    {
+        QFETCH(bool, surfaceFirst);
+        auto other = std::make_unique<QWidget>();
+        auto device = std::make_unique<MediaPlayer>(std::make_unique<MpvBackend>());
+        device->setDisplay(other.get());
+        device->FileName = clip("red.mpg");
+        device->Open();
+        other->setGeometry(QRect(QPoint(400, 0), device->DisplayRect().size()));
+        other->show();
+        QVERIFY(QTest::qWaitForWindowExposed(other.get()));
+        device->Play();
+        QTRY_VERIFY(device->Position() > 0);
+        if (surfaceFirst) {
+            other.reset();
+            QTest::qWait(100);
+            QCOMPARE(device->Mode(), int(MediaPlayer::mpPlaying));
+            device.reset();
+        } else {
+            device.reset();
+            QTest::qWait(100);
+            other.reset();
+        }
+    }
+};
+
+QTEST_MAIN(TestMediaDevice)
+#include "test_mediadevice.moc"

@@ -1,0 +1,124 @@
+#include "ClipPicture.h"
+#include "MediaPlayer.h"
+#include "MpvBackend.h"
+#include "RecordingBoxes.h"
+#include "TForm2.h"
+#include "VideoSurface.h"
+
+#include <QAction>
+#include <QVBoxLayout>
+#include <QtTest>
+#include <clocale>
+
+namespace {
+// A window like the video window: a panel whose mouse events it filters, and keys of its own.
+class Watcher : public QWidget {
+public:
+    QWidget* panel = new QWidget(this);
+    QStringList seen;
+
+    Watcher()
+    {
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(panel);
+        panel->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const auto where = [event] {
+            const auto* mouse = static_cast<QMouseEvent*>(event);
+            return QStringLiteral("%1 %2,%3").arg(mouse->button()).arg(mouse->position().x()).arg(mouse->position().y());
+        };
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+            seen << "press " + where();
+            break;
+        case QEvent::MouseButtonRelease:
+            seen << "release " + where();
+            break;
+        case QEvent::MouseButtonDblClick:
+            seen << "double " + where();
+            break;
+        case QEvent::MouseMove:
+            seen << "move " + where();
+            break;
+        default:
+            break;
+        }
+        return QWidget::eventFilter(watched, event);
+    }
+    void keyPressEvent(QKeyEvent* event) override { seen << QStringLiteral("key %1").arg(event->key()); }
+};
+
+// The surface on screen; each test shows only one.
+VideoSurface* shownSurface()
+{
+    for (QWindow* candidate : QGuiApplication::allWindows()) {
+        auto* surface = qobject_cast<VideoSurface*>(candidate);
+        if (surface && surface->isExposed())
+            return surface;
+    }
+    return nullptr;
+}
+}
+
+class TestVideoSurface : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { std::setlocale(LC_NUMERIC, "C"); }
+
+    // The surface covers the panel, yet the panel and its window get the input.
+    void forwardsMouseAndKeys()
+    {
+        Watcher window;
+        MediaPlayer player(std::make_unique<MpvBackend>());
+        player.setDisplay(window.panel);
+        window.setGeometry(0, 0, 200, 150);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        VideoSurface* surface = nullptr;
+        QTRY_VERIFY((surface = shownSurface()));
+        QCOMPARE(surface->size(), window.panel->size());
+
+        QTest::mousePress(surface, Qt::RightButton, {}, QPoint(30, 40));
+        QTest::mouseMove(surface, QPoint(50, 40));
+        QTest::mouseRelease(surface, Qt::RightButton, {}, QPoint(50, 40));
+        QTest::mouseDClick(surface, Qt::LeftButton, {}, QPoint(7, 9));
+        QTest::keyClick(surface, Qt::Key_Home);
+        QTest::keyClick(surface, Qt::Key_Left);
+        const QStringList expected{
+            "press 2 30,40", "move 0 50,40",   "release 2 50,40", "press 1 7,9", "release 1 7,9",
+            "double 1 7,9",  "release 1 7,9", "key 16777232",    "key 16777234",
+        };
+        window.seen.removeAll("move 0 7,9");
+        QVERIFY2(window.seen == expected, qPrintable(window.seen.join(" / ")));
+    }
+
+    // The video window itself shows the movie's picture.
+    void videoWindowShowsTheMovie()
+    {
+        RecordingBoxes boxes;
+        MediaPlayer player(std::make_unique<MpvBackend>());
+        QAction snd1;
+        TForm2 form(player, snd1, QPoint(0, 0));
+        player.FileName = KAVELO_TEST_DATA "/blue.avi";
+        player.Open();
+        form.resize(player.DisplayRect().size());
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QTRY_VERIFY(ClipPicture::onScreen(*form.Panel1, QSize(240, 180)).shows(Qt::blue));
+        QCOMPARE(ClipPicture::onScreen(*form.Panel1, QSize(240, 180)).frame, 0);
+
+        player.Play();
+        QTRY_VERIFY(ClipPicture::onScreen(*form.Panel1, QSize(240, 180)).frame > 5);
+        QVERIFY(ClipPicture::onScreen(*form.Panel1, QSize(240, 180)).shows(Qt::blue));
+        QVERIFY(boxes.errors.isEmpty());
+    }
+};
+
+QTEST_MAIN(TestVideoSurface)
+#include "test_videosurface.moc"

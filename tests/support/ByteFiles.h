@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QByteArray>
+#include <QFile>
+#include <QTemporaryDir>
+#include <fcntl.h>
+#include <ftw.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+// Makes files and folders by byte name, so tests can use names that are not
+// valid UTF-8 (QFile and QDir cannot). Return true on success.
+inline bool makeFile(const QByteArray& path)
+{
+    const int fd = ::open(path.constData(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
+    return fd >= 0 && ::close(fd) == 0;
+}
+
+inline bool makeFolder(const QByteArray& path)
+{
+    return ::mkdir(path.constData(), 0755) == 0;
+}
+
+// A temporary folder that is removed by byte names, which QTemporaryDir cannot
+// do for names that are not valid UTF-8.
+class ByteTempDir {
+public:
+    ByteTempDir() : m_path(QFile::encodeName(m_dir.path())) {}
+    ~ByteTempDir()
+    {
+        ::nftw(m_path.constData(), [](const char* path, const struct stat*, int, FTW*) { return ::remove(path); }, 16,
+               FTW_DEPTH | FTW_PHYS);
+    }
+    bool isValid() const { return m_dir.isValid(); }
+    const QByteArray& path() const { return m_path; }
+
+private:
+    QTemporaryDir m_dir;
+    QByteArray m_path;
+};
