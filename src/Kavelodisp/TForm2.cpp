@@ -2,6 +2,7 @@
 
 #include "Errors.h"
 #include "PathRules.h"
+#include "VirtualKeys.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -9,40 +10,6 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QtMath>
-
-namespace {
-
-// The Windows virtual-key code of the keys the program acts on; 0 for any other.
-int virtualKey(int qtKey)
-{
-    switch (qtKey) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        return 13;
-    case Qt::Key_Space:
-        return 32;
-    case Qt::Key_Home:
-        return 36;
-    case Qt::Key_Left:
-        return 37;
-    case Qt::Key_Up:
-        return 38;
-    case Qt::Key_Right:
-        return 39;
-    case Qt::Key_Down:
-        return 40;
-    default:
-        return 0;
-    }
-}
-
-int shiftState(Qt::KeyboardModifiers modifiers)
-{
-    return (modifiers & Qt::ShiftModifier ? 1 : 0) | (modifiers & Qt::AltModifier ? 2 : 0)
-        | (modifiers & Qt::ControlModifier ? 4 : 0);
-}
-
-} // namespace
 
 TForm2::TForm2(MediaPlayer& player, const QAction& snd1, QPoint place)
     : MPlay1(player), Snd1(snd1), m_place(place)
@@ -129,22 +96,22 @@ void TForm2::FormKeyDown(int& key, int)
     if (MPlay1.DeviceID() == 0)
         return;
     switch (key) {
-    case 13:
-    case 32:
+    case VK_RETURN:
+    case VK_SPACE:
         if (MPlay1.Mode() != MediaPlayer::mpPlaying)
             MPlay1.Play();
         break;
-    case 36:
+    case VK_HOME:
         Panel1DblClick();
         break;
-    case 37:
-    case 39:
+    case VK_LEFT:
+    case VK_RIGHT:
         if (MPlay1.Mode() != MediaPlayer::mpPaused)
             MPlay1.Pause();
-        MPlay1.setPosition(MPlay1.Position() + (key == 37 ? -1 : 1));
+        MPlay1.setPosition(MPlay1.Position() + (key == VK_LEFT ? -1 : 1));
         break;
-    case 38:
-    case 40:
+    case VK_UP:
+    case VK_DOWN:
         if (MPlay1.Mode() == MediaPlayer::mpPaused)
             MPlay1.Play();
         else

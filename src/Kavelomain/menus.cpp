@@ -2,37 +2,12 @@
 
 #include "Errors.h"
 #include "TForm2.h"
+#include "VirtualKeys.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
 
 namespace {
-
-// The Windows virtual-key code of the keys the list acts on; 0 for any other.
-int virtualKey(int qtKey)
-{
-    switch (qtKey) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        return 13;
-    case Qt::Key_Space:
-        return 32;
-    case Qt::Key_Up:
-        return 38;
-    case Qt::Key_Down:
-        return 40;
-    case Qt::Key_Delete:
-        return 46;
-    default:
-        return 0;
-    }
-}
-
-int shiftState(Qt::KeyboardModifiers modifiers)
-{
-    return (modifiers & Qt::ShiftModifier ? 1 : 0) | (modifiers & Qt::AltModifier ? 2 : 0)
-        | (modifiers & Qt::ControlModifier ? 4 : 0);
-}
 
 // Hands the list's key presses to ListBox1KeyDown before the list's own
 // handling, and keeps a right-button press from selecting: that button only
@@ -141,26 +116,26 @@ void TForm1::DispHide1Click()
 void TForm1::ListBox1KeyDown(int& key, int shift)
 {
     // Alt neither counts nor prevents.
-    const bool moving = (shift & (1 | 4)) != 0;
+    const bool moving = (shift & (ssShift | ssCtrl)) != 0;
     switch (key) {
-    case 13:
-    case 32:
+    case VK_RETURN:
+    case VK_SPACE:
         ListBox1DblClick();
         break;
-    case 38:
+    case VK_UP:
         if (moving) {
             Up1Click();
             // One past the moved entry: the list's own step that follows brings the selection back onto it.
             ListBox1->setCurrentRow(selectedIndex() + 1);
         }
         break;
-    case 40:
+    case VK_DOWN:
         if (moving) {
             Down1Click();
             ListBox1->setCurrentRow(selectedIndex() - 1);
         }
         break;
-    case 46:
+    case VK_DELETE:
         Delete1Click();
         break;
     }
