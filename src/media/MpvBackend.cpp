@@ -399,15 +399,18 @@ void MpvBackend::seek(int position)
     const QDeadlineTimer deadline(stepTimeoutMs);
     const int restarts = d->restarts;
     const Reply sought = d->await({d->command({"seek", seconds.constData(), "absolute+exact"})}, deadline)[0];
-    if (!sought.done || sought.error < 0)
+    const bool arrived = sought.done && sought.error >= 0
+        && d->waitUntil([&] { return d->restarts > restarts || d->ended; }, deadline);
+    // Sound is sought only roughly near its end; the end is held all the same.
+    if (!arrived && !toEnd)
         return;
-    if (!d->waitUntil([&] { return d->restarts > restarts || d->ended; }, deadline))
-        return;
-    const auto now = d->await({d->get("time-pos"), d->get("eof-reached")}, deadline);
-    if (now[0].done && now[0].error >= 0)
-        d->timePos = now[0].value.toDouble();
-    if (now[1].done && now[1].error >= 0)
-        d->eofReached = now[1].value.toBool();
+    if (arrived) {
+        const auto now = d->await({d->get("time-pos"), d->get("eof-reached")}, deadline);
+        if (now[0].done && now[0].error >= 0)
+            d->timePos = now[0].value.toDouble();
+        if (now[1].done && now[1].error >= 0)
+            d->eofReached = now[1].value.toBool();
+    }
     d->heldAtEnd = toEnd;
     d->eofMasked = !toEnd;
 }

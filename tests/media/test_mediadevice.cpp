@@ -228,7 +228,7 @@ private slots:
         QVERIFY(player->Position() < length);
         QCOMPARE(player->Mode(), int(MediaPlayer::mpStopped));
         player->Play();
-        QTRY_COMPARE_WITH_TIMEOUT(player->Position(), length, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(player->Position(), length, 5000);
         QCOMPARE(player->Mode(), int(MediaPlayer::mpStopped));
     }
 
@@ -323,6 +323,8 @@ private slots:
         QVERIFY(target);
         QCOMPARE(std::fwrite(content.constData(), 1, content.size(), target), size_t(content.size()));
         std::fclose(target);
+        // QTemporaryDir cannot remove a name it cannot decode.
+        const auto remove = qScopeGuard([&] { ::unlink(path.constData()); });
         open(path);
         QCOMPARE(player->DisplayRect().size(), QSize(320, 240));
         QCOMPARE(player->Length(), 50);

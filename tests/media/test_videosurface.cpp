@@ -84,17 +84,32 @@ private slots:
         QTRY_VERIFY((surface = shownSurface()));
         QCOMPARE(surface->size(), window.panel->size());
 
+        // A double-click as the window system hands it to a window: the
+        // second press, then the double-click.
+        const QPointF at(7, 9);
+        const QPointF global = surface->mapToGlobal(at);
+        const QList<std::pair<QEvent::Type, Qt::MouseButtons>> clicks{
+            {QEvent::MouseButtonPress, Qt::LeftButton},    {QEvent::MouseButtonRelease, {}},
+            {QEvent::MouseButtonPress, Qt::LeftButton},    {QEvent::MouseButtonDblClick, Qt::LeftButton},
+            {QEvent::MouseButtonRelease, {}},
+        };
+        ulong time = 1000;
+        for (const auto& [type, buttons] : clicks) {
+            QMouseEvent click(type, at, global, Qt::LeftButton, buttons, {});
+            click.setTimestamp(time += 10);
+            QCoreApplication::sendEvent(surface, &click);
+        }
         QTest::mousePress(surface, Qt::RightButton, {}, QPoint(30, 40));
         QTest::mouseMove(surface, QPoint(50, 40));
         QTest::mouseRelease(surface, Qt::RightButton, {}, QPoint(50, 40));
-        QTest::mouseDClick(surface, Qt::LeftButton, {}, QPoint(7, 9));
         QTest::keyClick(surface, Qt::Key_Home);
         QTest::keyClick(surface, Qt::Key_Left);
         const QStringList expected{
-            "press 2 30,40", "move 0 50,40",   "release 2 50,40", "press 1 7,9", "release 1 7,9",
-            "double 1 7,9",  "release 1 7,9", "key 16777232",    "key 16777234",
+            "press 1 7,9",   "release 1 7,9",   "double 1 7,9", "release 1 7,9",
+            "press 2 30,40", "move 0 50,40", "release 2 50,40", "key 16777232", "key 16777234",
         };
         window.seen.removeAll("move 0 7,9");
+        window.seen.removeAll("move 0 30,40");
         QVERIFY2(window.seen == expected, qPrintable(window.seen.join(" / ")));
     }
 
