@@ -84,7 +84,6 @@ void TForm1::AddFile(const QByteArray& path)
         modalBoxes().message(QFile::decodeName(parts.name) + QStringLiteral("はMPG,AVIではありません。"));
         return;
     }
-    // The display name goes first: if the list cannot take it, nothing is added.
     auto* item = new QListWidgetItem(QFile::decodeName(parts.name));
     item->setData(Qt::UserRole, parts.name);
     ListBox1->addItem(item);
@@ -111,7 +110,8 @@ void TForm1::WMDropFiles(const QByteArrayList& names)
 
 void TForm1::Open1Click()
 {
-    // Shown as its description alone; the patterns match either case of letters on every platform.
+    // Shown as its description alone; the patterns take either case of letters
+    // even in a dialog that matches names case-sensitively.
     const auto chosen = modalBoxes().openFile(
         this, QStringLiteral("ムービーファイル(*.MPG,*.AVI) (*.[Mm][Pp][Gg] *.[Aa][Vv][Ii])"), m_lastOpened);
     if (!chosen)

@@ -23,7 +23,7 @@ const PathSyntax& PathSyntax::native()
 #ifdef Q_OS_WIN
     static const PathSyntax syntax = windows(CodePage::system());
 #else
-    static const PathSyntax syntax = posix();
+    static const PathSyntax syntax{"/", CodePage::system()};
 #endif
     return syntax;
 }

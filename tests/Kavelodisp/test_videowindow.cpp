@@ -34,6 +34,8 @@ constexpr int movieLength = 900;
 
 // The program with two movies in its list, the first one started.
 struct Program {
+    // Settings are read and written in a folder of the test's own.
+    QTemporaryDir folder;
     RecordingBoxes boxes;
     LoggingBackend* backend;
     ScriptedBackend& engine;
@@ -44,7 +46,8 @@ struct Program {
 
     explicit Program(bool started = true) : Program(std::make_unique<LoggingBackend>(), started) {}
     Program(std::unique_ptr<LoggingBackend> logging, bool started)
-        : backend(logging.get()), engine(logging->engine), windows(std::move(logging)), f1(*windows.form1),
+        : backend(logging.get()), engine(logging->engine), windows(std::move(logging), folder.filePath(QStringLiteral("kavelo.ini"))),
+          f1(*windows.form1),
           f2(*windows.form2), player(f1.MPlay1)
     {
         f1.Timer1.stop();

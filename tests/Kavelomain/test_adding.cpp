@@ -3,7 +3,9 @@
 #include "ScriptedBackend.h"
 #include "TForm1.h"
 
+#include <QComboBox>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QListView>
 #include <QtTest>
 
@@ -270,7 +272,9 @@ private slots:
             if (!dialog)
                 return;
             poll.stop();
-            filters = dialog->nameFilters();
+            auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+            for (int i = 0; i < types->count(); ++i)
+                filters << types->itemText(i);
             dialog->setDirectory(QFile::decodeName(root));
             auto* view = dialog->findChild<QListView*>(QStringLiteral("listView"));
             const auto visibleNames = [&] {
@@ -283,10 +287,10 @@ private slots:
                 names.sort();
                 return names;
             };
-            if (!QTest::qWaitFor([&] { return visibleNames().size() >= 3; }))
-                qWarning("the dialog listed too few files");
+            // Too few names after the wait fail the comparison below.
+            (void)QTest::qWaitFor([&] { return visibleNames().size() >= 3; });
             shown = visibleNames();
-            dialog->selectFile(QStringLiteral("c.Avi"));
+            dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(QStringLiteral("c.Avi"));
             static_cast<QDialog*>(dialog)->accept();
         });
         poll.start(10);

@@ -15,6 +15,8 @@ const QSize pictureB(160, 96);
 
 // The program with a playlist of scripted movies; the poll is driven by the test.
 struct Program {
+    // Settings are read and written in a folder of the test's own.
+    QTemporaryDir folder;
     ScriptedBackend* engine;
     KaveloWindows windows;
     TForm1& f1;
@@ -26,7 +28,7 @@ struct Program {
     }
     Program(std::unique_ptr<ScriptedBackend> backend, const Entries& entries,
             const QByteArrayList& missing)
-        : engine(backend.get()), windows(std::move(backend)), f1(*windows.form1), f2(*windows.form2)
+        : engine(backend.get()), windows(std::move(backend), folder.filePath(QStringLiteral("kavelo.ini"))), f1(*windows.form1), f2(*windows.form2)
     {
         f1.Timer1.stop();
         for (const auto& [path, info] : entries) {

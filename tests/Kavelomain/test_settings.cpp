@@ -5,6 +5,7 @@
 #include "TForm1.h"
 #include "TForm2.h"
 
+#include <QSessionManager>
 #include <QtTest>
 
 namespace {
@@ -68,6 +69,14 @@ struct Program {
     // Closes the list window as its close box does; true when it went.
     bool close() { return f1.close(); }
 };
+
+// Outside a desktop session Qt makes no session manager; the handler never looks at it.
+void endSession()
+{
+    alignas(QSessionManager) std::byte manager[sizeof(QSessionManager)]{};
+    QVERIFY(QMetaMethod::fromSignal(&QGuiApplication::commitDataRequest)
+                .invoke(qApp, Qt::DirectConnection, QGenericArgument("QSessionManager&", manager)));
+}
 
 } // namespace
 
@@ -179,8 +188,11 @@ private slots:
             program.setOptions(QStringLiteral("0101"));
             program.show();
             program.f1.setGeometry(140, 110, 330, 240);
+            program.f2.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&program.f2));
             program.f2.move(420, 260);
             QTRY_COMPARE(program.f1.geometry(), QRect(140, 110, 330, 240));
+            QTRY_COMPARE(program.f2.frameGeometry().topLeft(), QPoint(420, 260));
             place = program.f1.frameGeometry();
             QVERIFY(program.close());
             QVERIFY(program.boxes.errors.isEmpty());
@@ -191,9 +203,12 @@ private slots:
         Program again(m_file);
         QCOMPARE(again.entries(), paths);
         QCOMPARE(again.options(), QStringLiteral("0101"));
-        QCOMPARE(again.f2.pos(), QPoint(420, 260));
+        QCOMPARE(QPoint(again.f1.DispLeft, again.f1.DispTop), QPoint(420, 260));
         again.show();
+        again.f2.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&again.f2));
         QTRY_COMPARE(again.f1.frameGeometry(), place);
+        QTRY_COMPARE(again.f2.frameGeometry().topLeft(), QPoint(420, 260));
     }
 
     void newFileHasTheKeysInOrder()
@@ -284,6 +299,30 @@ private slots:
         QVERIFY(program.close());
         QCOMPARE(program.f1.MPlay1.DeviceID(), 0);
         QCOMPARE(ProfileFile(m_file).readText("FILE", "F0"), QByteArray("/m/a.mpg"));
+    }
+
+    void sessionEndWritesTheSettings()
+    {
+        auto backend = std::make_unique<ScriptedBackend>();
+        backend->files.insert("/m/a.mpg", MediaInfo{QSize(32, 24), 50});
+        Program program(m_file, std::move(backend));
+        program.f1.AddFile("/m/a.mpg");
+        program.f1.MPlay1.FileName = "/m/a.mpg";
+        program.f1.MPlay1.Open();
+        program.show();
+
+        endSession();
+        QCOMPARE(ProfileFile(m_file).readText("FILE", "F0"), QByteArray("/m/a.mpg"));
+        // Nothing else of the close happens.
+        QVERIFY(program.f1.isVisible());
+        QVERIFY(program.f1.MPlay1.DeviceID() != 0);
+        QVERIFY(program.f1.PathList);
+
+        QVERIFY(program.close());
+        QFile::remove(m_file);
+        endSession();
+        QVERIFY(!QFile::exists(m_file));
+        QVERIFY(program.boxes.errors.isEmpty());
     }
 
     void settingsBesideTheExecutable()

@@ -3,7 +3,7 @@
 #include "ModalBoxes.h"
 
 #include <QStringList>
-#include <deque>
+#include <optional>
 
 // Answers every modal box at once and remembers what it was asked; installed
 // for the life of the object.
@@ -17,7 +17,7 @@ public:
     int dialogsShown = 0;
     QByteArrayList lastChosenOffered;
     // What the open dialog answers, in turn; cancelled when none is left.
-    std::deque<std::optional<QByteArray>> dialogAnswers;
+    QList<std::optional<QByteArray>> dialogAnswers;
 
     void error(const QString& text) override { errors << text; }
     void message(const QString& text) override { messages << text; }
@@ -25,11 +25,9 @@ public:
     {
         ++dialogsShown;
         lastChosenOffered << lastChosen;
-        if (dialogAnswers.empty())
+        if (dialogAnswers.isEmpty())
             return std::nullopt;
-        auto answer = dialogAnswers.front();
-        dialogAnswers.pop_front();
-        return answer;
+        return dialogAnswers.takeFirst();
     }
 
 private:
