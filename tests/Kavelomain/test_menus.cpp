@@ -1,26 +1,13 @@
 #include "RecordingBoxes.h"
-#include "ScriptedBackend.h"
-#include "TForm1.h"
-#include "TForm2.h"
+#include "TestProgram.h"
 
 #include <QRawFont>
 #include <QtTest>
 
 namespace {
 
-struct Program {
-    // Settings are read and written in a folder of the test's own.
-    QTemporaryDir folder;
-    ScriptedBackend* engine;
-    KaveloWindows windows;
-
-    Program() : Program(std::make_unique<ScriptedBackend>()) {}
-    explicit Program(std::unique_ptr<ScriptedBackend> backend)
-        : engine(backend.get()), windows(std::move(backend), folder.filePath(QStringLiteral("kavelo.ini")))
-    {
-    }
-    TForm1& form1() { return *windows.form1; }
-    TForm2& form2() { return *windows.form2; }
+struct Program : TestProgram {
+    using TestProgram::TestProgram;
 
     // Entries "/m/a.mpg", "/m/b.mpg", ... one per letter of names; the engine knows them all.
     void addEntries(const QString& names)

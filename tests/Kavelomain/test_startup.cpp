@@ -1,25 +1,9 @@
 #include "RecordingBoxes.h"
-#include "ScriptedBackend.h"
-#include "TForm1.h"
-#include "TForm2.h"
+#include "TestProgram.h"
 
 #include <QtTest>
 
-namespace {
-
-struct Program {
-    // Settings are read and written in a folder of the test's own.
-    QTemporaryDir folder;
-    ScriptedBackend* engine;
-    KaveloWindows windows;
-
-    Program() : Program(std::make_unique<ScriptedBackend>()) {}
-    explicit Program(std::unique_ptr<ScriptedBackend> backend) : engine(backend.get()), windows(std::move(backend), folder.filePath(QStringLiteral("kavelo.ini"))) {}
-    TForm1& form1() { return *windows.form1; }
-    TForm2& form2() { return *windows.form2; }
-};
-
-} // namespace
+using Program = TestProgram;
 
 class TestStartup : public QObject {
     Q_OBJECT

@@ -1,7 +1,5 @@
 #include "RecordingBoxes.h"
-#include "ScriptedBackend.h"
-#include "TForm1.h"
-#include "TForm2.h"
+#include "TestProgram.h"
 
 #include <QScreen>
 #include <QSystemTrayIcon>
@@ -9,20 +7,12 @@
 
 namespace {
 
-struct Program {
-    // Settings are read and written in a folder of the test's own.
-    QTemporaryDir folder;
-    ScriptedBackend* engine;
-    KaveloWindows windows;
-
-    Program() : Program(std::make_unique<ScriptedBackend>()) {}
-    explicit Program(std::unique_ptr<ScriptedBackend> backend)
-        : engine(backend.get()), windows(std::move(backend), folder.filePath(QStringLiteral("kavelo.ini")))
+struct Program : TestProgram {
+    Program()
     {
         // The pointer stands where the icon was pressed.
         form1().cursorPos = [] { return QPoint(500, 700); };
     }
-    TForm1& form1() { return *windows.form1; }
     QSystemTrayIcon* icon() { return form1().findChild<QSystemTrayIcon*>(); }
 
     void showList()
