@@ -109,6 +109,8 @@ private:
 void setUpApplication();
 // The font of every window and menu (menus.cpp).
 QFont windowFont();
+// Shows a window and brings it to the front (menus.cpp).
+void showInFront(QWidget* window);
 
 // Both windows, built in the program's order: the list window completely,
 // its creation handler included, then the video window at its saved place.

@@ -91,15 +91,19 @@ void TForm1::bindCommands()
     connect(&Timer1, &QTimer::timeout, this, [this] { guarded([this] { Timer1Timer(); }); });
 }
 
+void showInFront(QWidget* window)
+{
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
 void TForm1::Hide1Click()
 {
-    if (isVisible()) {
+    if (isVisible())
         hide();
-        return;
-    }
-    show();
-    raise();
-    activateWindow();
+    else
+        showInFront(this);
 }
 
 void TForm1::DispHide1Click()
@@ -107,9 +111,7 @@ void TForm1::DispHide1Click()
     if (Form2->isVisible()) {
         Form2->hide();
     } else if (MPlay1.DeviceID() != 0) {
-        Form2->show();
-        Form2->raise();
-        Form2->activateWindow();
+        showInFront(Form2);
     }
 }
 

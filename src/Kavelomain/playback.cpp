@@ -8,13 +8,6 @@ namespace {
 
 enum { optNext = 0, optRep = 1, optSnd = 2, optDisp = 3 };
 
-void showInFront(QWidget* window)
-{
-    window->show();
-    window->raise();
-    window->activateWindow();
-}
-
 } // namespace
 
 bool TForm1::option(int index) const
