@@ -8,17 +8,21 @@
 
 namespace {
 
+// The program's title is empty, and so is every box's caption; Qt puts the
+// executable's name in place of an empty one, but not of a blank.
+const QString emptyCaption = QStringLiteral(" ");
+
 class RealBoxes final : public ModalBoxes {
 public:
     void error(const QString& text) override
     {
-        QMessageBox box(QMessageBox::Critical, QString(), text, QMessageBox::Ok);
+        QMessageBox box(QMessageBox::Critical, emptyCaption, text, QMessageBox::Ok);
         box.exec();
     }
 
     void message(const QString& text) override
     {
-        QMessageBox box(QMessageBox::NoIcon, QString(), text, QMessageBox::Ok);
+        QMessageBox box(QMessageBox::NoIcon, emptyCaption, text, QMessageBox::Ok);
         box.exec();
     }
 
