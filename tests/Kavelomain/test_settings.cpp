@@ -1,3 +1,4 @@
+#include "ByteFiles.h"
 #include "ModalBoxes.h"
 #include "ProfileFile.h"
 #include "RecordingBoxes.h"
@@ -13,19 +14,6 @@ namespace {
 // "日本語" in UTF-8, and "動画" in Shift-JIS, which is not UTF-8 at all.
 const QByteArray utf8Japanese = "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E";
 const QByteArray sjisJapanese = "\x93\xAE\x89\xE6";
-
-void writeBytes(const QString& name, const QByteArray& bytes)
-{
-    QFile file(name);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
-QByteArray readBytes(const QString& name)
-{
-    QFile file(name);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // The program as it starts with a given settings file, its boxes answered.
 struct Program {

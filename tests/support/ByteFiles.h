@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
 #include <fcntl.h>
 #include <ftw.h>
 #include <sys/stat.h>
@@ -38,3 +39,16 @@ private:
     QTemporaryDir m_dir;
     QByteArray m_path;
 };
+
+inline void writeBytes(const QString& name, const QByteArray& bytes)
+{
+    QFile file(name);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+inline QByteArray readBytes(const QString& name)
+{
+    QFile file(name);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}

@@ -1,3 +1,4 @@
+#include "ByteFiles.h"
 #include "Errors.h"
 #include "ProfileFile.h"
 
@@ -10,19 +11,6 @@ using OptionalBytes = std::optional<QByteArray>;
 Q_DECLARE_METATYPE(OptionalBytes)
 
 namespace {
-
-void writeBytes(const QString& name, const QByteArray& bytes)
-{
-    QFile file(name);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
-QByteArray readBytes(const QString& name)
-{
-    QFile file(name);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
 
 // "日本語" in UTF-8 and in Shift-JIS, whose second bytes include "\\" and "]".
 const QByteArray utf8Japanese = "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E";
