@@ -3,10 +3,10 @@
 #include "FileSystem.h"
 #include "ScriptedBackend.h"
 #include "TForm1.h"
+#include "Timing.h"
 
 #include <QApplication>
 #include <QDropEvent>
-#include <QElapsedTimer>
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -19,15 +19,6 @@
 namespace {
 
 constexpr int files = 10000;
-
-template <class Work>
-double milliseconds(Work&& work)
-{
-    QElapsedTimer timer;
-    timer.start();
-    work();
-    return timer.nsecsElapsed() / 1e6;
-}
 
 void dropOnto(QWidget* target, const QUrl& url)
 {

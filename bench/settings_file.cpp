@@ -3,9 +3,9 @@
 #include "ProfileFile.h"
 #include "ScriptedBackend.h"
 #include "TForm1.h"
+#include "Timing.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <cstdio>
 
@@ -21,15 +21,6 @@ QByteArray entryKey(int i)
 QByteArray entryPath(int i)
 {
     return "/home/user/動画/シリーズ " + QByteArray::number(i / 100) + "/clip " + QByteArray::number(i) + ".mpg";
-}
-
-template <class Work>
-double milliseconds(Work&& work)
-{
-    QElapsedTimer timer;
-    timer.start();
-    work();
-    return timer.nsecsElapsed() / 1e6;
 }
 
 void report(const char* what, double ms)

@@ -54,6 +54,15 @@ struct Program {
         f1.show();
         QVERIFY(QTest::qWaitForWindowExposed(&f1));
     }
+    // One entry, "/m/a.mpg", open in the device, with the list window shown.
+    void openOneMovie()
+    {
+        engine->files.insert("/m/a.mpg", MediaInfo{QSize(32, 24), 50});
+        f1.AddFile("/m/a.mpg");
+        f1.MPlay1.FileName = "/m/a.mpg";
+        f1.MPlay1.Open();
+        show();
+    }
     // Closes the list window as its close box does; true when it went.
     bool close() { return f1.close(); }
 };
@@ -265,13 +274,8 @@ private slots:
         // Root may write anywhere it has modes for; a folder that is a file stops it all the same.
         writeBytes(m_dir.filePath(QStringLiteral("plain")), "x");
         const QString unwritable = m_dir.filePath(QStringLiteral("plain/kavelo.ini"));
-        auto backend = std::make_unique<ScriptedBackend>();
-        backend->files.insert("/m/a.mpg", MediaInfo{QSize(32, 24), 50});
-        Program program(unwritable, std::move(backend));
-        program.f1.AddFile("/m/a.mpg");
-        program.f1.MPlay1.FileName = "/m/a.mpg";
-        program.f1.MPlay1.Open();
-        program.show();
+        Program program(unwritable);
+        program.openOneMovie();
 
         for (int attempt = 0; attempt < 2; ++attempt) {
             QVERIFY(!program.close());
@@ -291,13 +295,8 @@ private slots:
 
     void sessionEndWritesTheSettings()
     {
-        auto backend = std::make_unique<ScriptedBackend>();
-        backend->files.insert("/m/a.mpg", MediaInfo{QSize(32, 24), 50});
-        Program program(m_file, std::move(backend));
-        program.f1.AddFile("/m/a.mpg");
-        program.f1.MPlay1.FileName = "/m/a.mpg";
-        program.f1.MPlay1.Open();
-        program.show();
+        Program program(m_file);
+        program.openOneMovie();
 
         endSession();
         QCOMPARE(ProfileFile(m_file).readText("FILE", "F0"), QByteArray("/m/a.mpg"));
