@@ -1,15 +1,35 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Kavelo needs (only what is missing) and builds it.
-# Usage: scripts/setup.sh BUILD_DIR [extra cmake arguments]
+# Tests are built, and what they need installed, unless -DBUILD_TESTING=OFF is given.
 set -euo pipefail
+usage="usage: scripts/setup.sh BUILD_DIR [extra cmake arguments]"
+if (($# < 1)); then
+  echo "$usage" >&2
+  exit 2
+fi
+build_dir=$1
+shift
 cd "$(dirname "$0")/.."
 
+# What building and running need.
 packages=(
   build-essential cmake pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev libqt6svg6 libmpv-dev
   libgl1-mesa-dri fonts-noto-cjk
-  xvfb xauth ffmpeg
 )
+# What the tests add: an X server, the clip maker, a sound server and its
+# recorder, the desktop-file and AppStream validators, input for the install test.
+test_packages=(
+  xvfb xauth ffmpeg
+  pulseaudio pulseaudio-utils
+  desktop-file-utils appstream
+  xdotool
+)
+case " $* " in
+  *" -DBUILD_TESTING=OFF "*) ;;
+  *) packages+=("${test_packages[@]}") ;;
+esac
+
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
@@ -17,11 +37,10 @@ done
 if ((${#missing[@]})); then
   sudo_cmd=()
   [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+  # sudo resets the environment, so the variable goes after it.
   "${sudo_cmd[@]}" apt-get update -q
-  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+  "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
 
-build_dir=$1
-shift
 cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
 cmake --build "$build_dir" -j "$(nproc)"
