@@ -49,3 +49,8 @@ ff -f lavfi -i "sine=f=330:d=1.5" -c:a mp2 -b:a 64k -ar 44100 -f mpeg sound.mpg
 
 # Random bytes under a movie's name.
 LC_ALL=C awk 'BEGIN { srand(7); for (i = 0; i < 4096; i++) printf "%c", int(rand() * 256) }' > garbage.avi
+
+# MPEG-1 program stream with a 1 kHz tone at half of full scale, 2 s: grey,
+# 160x120, 25 fps. Its level is -9 dB RMS of full scale; MP2 keeps that within 0.2 dB.
+ff -f lavfi -i "color=c=gray:s=160x120:r=25:d=2" -f lavfi -i "aevalsrc=0.5*sin(2*PI*1000*t):s=44100:d=2" \
+  -c:v mpeg1video -q:v 8 -c:a mp2 -b:a 64k -f mpeg tone.mpg
