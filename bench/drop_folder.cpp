@@ -56,11 +56,11 @@ int main(int argc, char** argv)
         QCoreApplication::processEvents();
         drops.push_back(milliseconds([&] {
             dropOnto(form.ListBox1->viewport(), QUrl::fromLocalFile(dir.path()));
-            while (form.ListBox1->count() < files)
+            while (form.PathList->size() < files)
                 QCoreApplication::processEvents();
             form.repaint();
         }));
-        if (form.ListBox1->count() != files || form.fullPath(files - 1).isEmpty())
+        if (form.PathList->size() != files || form.fullPath(files - 1).isEmpty())
             return 1;
     }
     std::sort(listing.begin(), listing.end());

@@ -66,7 +66,7 @@ int main(int argc, char* argv[])
     report("program: start with the file (FormCreate)", milliseconds([&] {
         windows = std::make_unique<KaveloWindows>(std::make_unique<ScriptedBackend>(), name);
     }));
-    std::printf("%-52s %9d\n", "entries loaded", windows->form1->ListBox1->count());
+    std::printf("%-52s %9d\n", "entries loaded", windows->form1->PathList->size());
     report("program: write the settings at close", milliseconds([&] { windows->form1->writeSettings(); }));
 
     return checksum > 0 ? 0 : 1;

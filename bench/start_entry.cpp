@@ -54,7 +54,7 @@ double startInKavelo(TForm1& f1, int row, QRgb colour)
 {
     QElapsedTimer clock;
     clock.start();
-    f1.ListBox1->setCurrentRow(row);
+    f1.selectEntry(row);
     guarded([&] { f1.ListBox1DblClick(); });
     const double ms = waitForColour(clock, colour);
     f1.MPlay1.Close();
@@ -133,7 +133,7 @@ int main(int argc, char* argv[])
     }
 
     std::printf("CPU over 5 s, nothing open: %.1f ms\n", cpuOver(5));
-    f1.ListBox1->setCurrentRow(0);
+    f1.selectEntry(0);
     guarded([&] { f1.ListBox1DblClick(); });
     f1.MPlay1.Pause();
     cpuOver(1);

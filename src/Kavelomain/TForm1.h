@@ -1,6 +1,7 @@
 #pragma once
 
 #include "MediaPlayer.h"
+#include "Playlist.h"
 #include "ui_Kavelomain.h"
 
 #include <QByteArrayList>
@@ -44,6 +45,8 @@ public:
     QByteArray fullPath(int i) const;
     // Index of the selected entry, -1 when none is selected.
     int selectedIndex() const;
+    // Selects entry i; an index that names no entry leaves none selected.
+    void selectEntry(int i);
 
     // adding.cpp
     void AddFile(const QByteArray& path);
@@ -83,7 +86,9 @@ public:
     QString settingsFileName() const;
 
     int PlayIndex = -1;
-    std::unique_ptr<QByteArrayList> PathList;
+    // The entries, folder part and display name together; ListBox1 shows
+    // them. Released by the close sequence.
+    std::unique_ptr<Playlist> PathList;
     int DispLeft = 0;
     int DispTop = 0;
 

@@ -84,10 +84,7 @@ void TForm1::AddFile(const QByteArray& path)
         modalBoxes().message(QFile::decodeName(parts.name) + QStringLiteral("はMPG,AVIではありません。"));
         return;
     }
-    auto* item = new QListWidgetItem(QFile::decodeName(parts.name));
-    item->setData(Qt::UserRole, parts.name);
-    ListBox1->addItem(item);
-    PathList->append(parts.folder);
+    PathList->append(parts.folder, parts.name);
 }
 
 void TForm1::AddFolder(const QByteArray& folder)

@@ -10,33 +10,48 @@
 namespace {
 
 // Hands the list's key presses to ListBox1KeyDown before the list's own
-// handling, and keeps a right-button press from selecting: that button only
-// opens the context menu.
+// handling, and starts the selected entry on a left double-click anywhere in
+// the list. A press below the entries leaves the selection as it is, and so
+// does a right-button press: that button only opens the context menu.
 class ListBoxEvents final : public QObject {
 public:
-    explicit ListBoxEvents(TForm1& form) : QObject(&form), m_form(form)
+    explicit ListBoxEvents(TForm1& form)
+        : QObject(&form), m_form(form), m_list(form.ListBox1), m_viewport(form.ListBox1->viewport())
     {
-        m_form.ListBox1->installEventFilter(this);
-        m_form.ListBox1->viewport()->installEventFilter(this);
+        m_list->installEventFilter(this);
+        m_viewport->installEventFilter(this);
     }
 
+    // Compares with the pointers kept at the start: the last events come
+    // while the list is being destroyed, when it must not be called.
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched == m_form.ListBox1 && event->type() == QEvent::KeyPress) {
+        if (watched == m_list && event->type() == QEvent::KeyPress) {
             const auto* press = static_cast<QKeyEvent*>(event);
             int key = virtualKey(press->key());
             const int shift = shiftState(press->modifiers());
             guarded([&] { m_form.ListBox1KeyDown(key, shift); });
             return false;
         }
-        if (watched == m_form.ListBox1->viewport()
-            && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick))
-            return static_cast<QMouseEvent*>(event)->button() == Qt::RightButton;
+        if (watched != m_viewport
+            || (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::MouseButtonDblClick))
+            return false;
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (event->type() == QEvent::MouseButtonDblClick && mouse->button() == Qt::LeftButton)
+            guarded([this] { m_form.ListBox1DblClick(); });
+        if (mouse->button() == Qt::RightButton)
+            return true;
+        if (!m_list->indexAt(mouse->position().toPoint()).isValid()) {
+            m_list->setFocus(Qt::MouseFocusReason);
+            return true;
+        }
         return false;
     }
 
 private:
     TForm1& m_form;
+    QAbstractItemView* const m_list;
+    QObject* const m_viewport;
 };
 
 } // namespace
@@ -84,7 +99,6 @@ void TForm1::bindCommands()
     bindOption(Snd1, &TForm1::Snd1Click);
     bindOption(Disp1, &TForm1::Disp1Click);
 
-    connect(ListBox1, &QListWidget::itemDoubleClicked, this, [this] { guarded([this] { ListBox1DblClick(); }); });
     new ListBoxEvents(*this);
     connect(ListBox1, &QWidget::customContextMenuRequested, this,
             [this](QPoint place) { PopupMenu1->popup(ListBox1->viewport()->mapToGlobal(place)); });
@@ -128,13 +142,13 @@ void TForm1::ListBox1KeyDown(int& key, int shift)
         if (moving) {
             Up1Click();
             // One past the moved entry: the list's own step that follows brings the selection back onto it.
-            ListBox1->setCurrentRow(selectedIndex() + 1);
+            selectEntry(selectedIndex() + 1);
         }
         break;
     case VK_DOWN:
         if (moving) {
             Down1Click();
-            ListBox1->setCurrentRow(selectedIndex() - 1);
+            selectEntry(selectedIndex() - 1);
         }
         break;
     case VK_DELETE:

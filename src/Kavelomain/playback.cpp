@@ -48,11 +48,11 @@ void TForm1::Timer1Timer()
     if (MPlay1.DeviceID() == 0 || PlayIndex < 0 || MPlay1.Mode() == MediaPlayer::mpPaused || !option(optNext))
         return;
     if (MPlay1.Position() == MPlay1.Length()) {
-        if (PlayIndex < ListBox1->count() - 1) {
-            ListBox1->setCurrentRow(PlayIndex + 1);
+        if (PlayIndex < PathList->size() - 1) {
+            selectEntry(PlayIndex + 1);
             ListBox1DblClick();
         } else if (option(optRep)) {
-            ListBox1->setCurrentRow(0);
+            selectEntry(0);
             ListBox1DblClick();
         } else {
             PlayIndex = -1;

@@ -1,22 +1,24 @@
 #include "TForm1.h"
 
-// Entry i is item i of ListBox1, whose display name is kept as bytes in its
-// user role, with string i of PathList, its folder part.
-
 QByteArray TForm1::itemName(int i) const
 {
-    return ListBox1->item(i)->data(Qt::UserRole).toByteArray();
+    return PathList->name(i);
 }
 
 QByteArray TForm1::fullPath(int i) const
 {
-    return PathList->at(i) + itemName(i);
+    return PathList->fullPath(i);
 }
 
 int TForm1::selectedIndex() const
 {
-    const auto selected = ListBox1->selectedItems();
-    return selected.isEmpty() ? -1 : ListBox1->row(selected.constFirst());
+    const QModelIndexList selected = ListBox1->selectionModel()->selectedIndexes();
+    return selected.isEmpty() ? -1 : selected.constFirst().row();
+}
+
+void TForm1::selectEntry(int i)
+{
+    ListBox1->selectionModel()->setCurrentIndex(ListBox1->model()->index(i, 0), QItemSelectionModel::ClearAndSelect);
 }
 
 void TForm1::Delete1Click()
@@ -25,50 +27,35 @@ void TForm1::Delete1Click()
     if (i < 0)
         return;
     PathList->removeAt(i);
-    delete ListBox1->takeItem(i);
     if (i == PlayIndex)
         PlayIndex = i - 1;
-    ListBox1->setCurrentRow(-1);
+    selectEntry(-1);
 }
 
 void TForm1::DelAll1Click()
 {
     PathList->clear();
-    ListBox1->clear();
     PlayIndex = -1;
 }
-
-namespace {
-
-// Swaps items i and i + 1, keeping each item object with its entry.
-void exchangeItems(QListWidget* list, int i)
-{
-    QListWidgetItem* lower = list->takeItem(i + 1);
-    list->insertItem(i, lower);
-}
-
-} // namespace
 
 void TForm1::Up1Click()
 {
     const int i = selectedIndex();
     if (i < 1)
         return;
-    PathList->swapItemsAt(i, i - 1);
-    exchangeItems(ListBox1, i - 1);
+    PathList->exchangeWithNext(i - 1);
     if (i == PlayIndex)
         PlayIndex = i - 1;
-    ListBox1->setCurrentRow(i - 1);
+    selectEntry(i - 1);
 }
 
 void TForm1::Down1Click()
 {
     const int i = selectedIndex();
-    if (i < 0 || i > ListBox1->count() - 2)
+    if (i < 0 || i > PathList->size() - 2)
         return;
-    PathList->swapItemsAt(i, i + 1);
-    exchangeItems(ListBox1, i);
+    PathList->exchangeWithNext(i);
     if (i == PlayIndex)
         PlayIndex = i + 1;
-    ListBox1->setCurrentRow(i + 1);
+    selectEntry(i + 1);
 }

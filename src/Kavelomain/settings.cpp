@@ -69,7 +69,7 @@ void TForm1::writeSettings()
     for (int i = 0; i < 4; ++i)
         ini.writeBool("SYSTEM", optionKeys[i], options.at(i)->isChecked());
 
-    const int count = ListBox1->count();
+    const int count = PathList->size();
     ini.writeInteger("FILE", "Num", count);
     for (int i = 0; i < count; ++i)
         ini.writeText("FILE", entryKey(i), fullPath(i));

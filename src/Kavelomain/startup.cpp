@@ -22,7 +22,8 @@ void setUpApplication()
 TForm1::TForm1(std::unique_ptr<MediaBackend> backend) : MPlay1(std::move(backend))
 {
     setupUi(this);
-    PathList = std::make_unique<QByteArrayList>();
+    PathList = std::make_unique<Playlist>();
+    ListBox1->setModel(PathList.get());
     PlayIndex = -1;
     setAcceptDrops(true);
     bindCommands();

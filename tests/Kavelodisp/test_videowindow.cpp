@@ -56,7 +56,7 @@ struct Program {
             f1.AddFile(path);
         }
         if (started) {
-            f1.ListBox1->setCurrentRow(0);
+            f1.selectEntry(0);
             f1.ListBox1DblClick();
         }
         f2.show();
@@ -341,7 +341,7 @@ private slots:
         p.f1.Snd1->setChecked(snd1);
         p.f1.Rep1->setChecked(rep1);
         if (started >= 0) {
-            p.f1.ListBox1->setCurrentRow(started);
+            p.f1.selectEntry(started);
             p.f1.ListBox1DblClick();
             p.standAt(state, 50);
         }

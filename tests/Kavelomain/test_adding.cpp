@@ -21,7 +21,7 @@ struct ListWindow {
     QByteArrayList fullPaths() const
     {
         QByteArrayList paths;
-        for (int i = 0; i < form.ListBox1->count(); ++i)
+        for (int i = 0; i < form.PathList->size(); ++i)
             paths << form.fullPath(i);
         return paths;
     }
@@ -91,21 +91,21 @@ private slots:
 
         ListWindow window;
         window.form.AddFile("/m/first.avi");
-        window.form.ListBox1->setCurrentRow(0);
+        window.form.selectEntry(0);
         window.form.PlayIndex = 0;
         window.form.AddFile(path);
 
         if (message.isEmpty()) {
             QCOMPARE(window.fullPaths(), (QByteArrayList{"/m/first.avi", path}));
-            QCOMPARE(window.form.PathList->at(1), folder);
+            QCOMPARE(window.form.PathList->folder(1), folder);
             QCOMPARE(window.form.itemName(1), path.mid(folder.size()));
-            QCOMPARE(window.form.ListBox1->item(1)->text(), QString::fromUtf8(path.mid(folder.size())));
+            QCOMPARE(window.form.ListBox1->model()->index(1, 0).data().toString(), QString::fromUtf8(path.mid(folder.size())));
             QVERIFY(window.boxes.messages.isEmpty());
         } else {
             QCOMPARE(window.fullPaths(), QByteArrayList{"/m/first.avi"});
             QCOMPARE(window.boxes.messages, QStringList{message});
         }
-        QCOMPARE(window.form.PathList->size(), window.form.ListBox1->count());
+        QCOMPARE(window.form.PathList->size(), window.form.PathList->size());
         QCOMPARE(window.form.selectedIndex(), 0);
         QCOMPARE(window.form.PlayIndex, 0);
     }
@@ -126,7 +126,7 @@ private slots:
         QCOMPARE(window.form.fullPath(0), path);
         QCOMPARE(window.form.itemName(0), QByteArray("\x83\x5C\xff.avi"));
         // Shown with a replacement character for each byte that is no UTF-8.
-        QCOMPARE(window.form.ListBox1->item(0)->text(), QStringLiteral("\uFFFD\\\uFFFD.avi"));
+        QCOMPARE(window.form.ListBox1->model()->index(0, 0).data().toString(), QStringLiteral("\uFFFD\\\uFFFD.avi"));
 
         window.form.AddFile("/m/\xff.txt");
         QCOMPARE(window.boxes.messages, QStringList{QStringLiteral("\uFFFD.txt") + refused});
@@ -180,7 +180,7 @@ private slots:
         QVERIFY(makeFile(root + "/plain.avi"));
         ListWindow window;
         window.form.AddFolder(root + name);
-        QCOMPARE(window.form.ListBox1->count(), 0);
+        QCOMPARE(window.form.PathList->size(), 0);
         QVERIFY(window.boxes.messages.isEmpty());
         QVERIFY(window.boxes.errors.isEmpty());
     }
@@ -228,7 +228,7 @@ private slots:
         QApplication::sendEvent(&window.form, &enter);
         QVERIFY(!enter.isAccepted());
         QCoreApplication::processEvents();
-        QCOMPARE(window.form.ListBox1->count(), 0);
+        QCOMPARE(window.form.PathList->size(), 0);
     }
 
     void openDialog()
@@ -237,7 +237,7 @@ private slots:
         window.boxes.dialogAnswers = {std::nullopt, QByteArray("/m/\xff.Avi"), QByteArray("/m/b.txt")};
 
         window.form.Open1Click();
-        QCOMPARE(window.form.ListBox1->count(), 0);
+        QCOMPARE(window.form.PathList->size(), 0);
         QCOMPARE(window.form.PathList->size(), 0);
 
         window.form.Open1Click();
@@ -298,7 +298,7 @@ private slots:
 
         QCOMPARE(filters, QStringList{QStringLiteral("ムービーファイル(*.MPG,*.AVI)")});
         QCOMPARE(shown, (QStringList{"a.MPG", "b.mpg", "c.Avi"}));
-        QCOMPARE(form.ListBox1->count(), 1);
+        QCOMPARE(form.PathList->size(), 1);
         QCOMPARE(form.fullPath(0), root + "/c.Avi");
     }
 };

@@ -22,11 +22,11 @@ struct Program : TestProgram {
     QString order()
     {
         QString letters;
-        for (int i = 0; i < form1().ListBox1->count(); ++i)
+        for (int i = 0; i < form1().PathList->size(); ++i)
             letters += QLatin1Char(form1().itemName(i).at(0));
         return letters;
     }
-    void select(int i) { form1().ListBox1->setCurrentRow(i); }
+    void select(int i) { form1().selectEntry(i); }
     void openDevice()
     {
         form1().MPlay1.FileName = "/m/a.mpg";
@@ -56,7 +56,8 @@ private slots:
         QCOMPARE(program.form1().windowTitle(), QStringLiteral("Kavelo"));
         QCOMPARE(program.form1().menuWidget(), program.form1().MainMenu1);
         QCOMPARE(program.form1().ListBox1->selectionMode(), QAbstractItemView::SingleSelection);
-        QVERIFY(!program.form1().ListBox1->isSortingEnabled());
+        // Never sorted: the list shows the entries themselves, in their order.
+        QCOMPARE(program.form1().ListBox1->model(), program.form1().PathList.get());
     }
 
     void fontShowsJapanese()
@@ -280,22 +281,61 @@ private slots:
         program.select(0);
         program.form1().show();
         QVERIFY(QTest::qWaitForWindowExposed(&program.form1()));
-        QListWidget* list = program.form1().ListBox1;
+        QListView* list = program.form1().ListBox1;
         const QPoint onThird =
-            list->viewport()->mapTo(&program.form1(), list->visualItemRect(list->item(2)).center());
+            list->viewport()->mapTo(&program.form1(), list->visualRect(list->model()->index(2, 0)).center());
 
         QTest::mousePress(program.form1().windowHandle(), Qt::RightButton, {}, onThird);
         QTRY_VERIFY(program.form1().PopupMenu1->isVisible());
         QCOMPARE(program.form1().selectedIndex(), 0);
-        QCOMPARE(list->currentRow(), 0);
+        QCOMPARE(list->currentIndex().row(), 0);
         program.form1().PopupMenu1->hide();
 
-        QTest::mouseDClick(list->viewport(), Qt::RightButton, {}, list->visualItemRect(list->item(1)).center());
+        QTest::mouseDClick(list->viewport(), Qt::RightButton, {}, list->visualRect(list->model()->index(1, 0)).center());
         QCOMPARE(program.form1().selectedIndex(), 0);
 
         // The menu's commands then act on that selection.
         actionNamed(program.form1(), "Down2")->trigger();
         QCOMPARE(program.order(), QStringLiteral("bac"));
+    }
+
+    // A left double-click anywhere in the list starts the selected entry; no
+    // other button starts anything. Below the entries the selection stays.
+    void doubleClickStarts_data()
+    {
+        QTest::addColumn<Qt::MouseButton>("button");
+        QTest::addColumn<bool>("onEntry");
+        QTest::addColumn<QByteArrayList>("played");
+        QTest::newRow("left on an entry") << Qt::LeftButton << true << QByteArrayList{"/m/b.mpg"};
+        QTest::newRow("left below the entries") << Qt::LeftButton << false << QByteArrayList{"/m/a.mpg"};
+        QTest::newRow("middle on an entry") << Qt::MiddleButton << true << QByteArrayList{};
+        QTest::newRow("middle below the entries") << Qt::MiddleButton << false << QByteArrayList{};
+        QTest::newRow("right on an entry") << Qt::RightButton << true << QByteArrayList{};
+    }
+    void doubleClickStarts()
+    {
+        QFETCH(Qt::MouseButton, button);
+        QFETCH(bool, onEntry);
+        QFETCH(QByteArrayList, played);
+        RecordingBoxes boxes;
+        Program program;
+        program.addEntries("abc");
+        program.select(0);
+        program.form1().resize(300, 400);
+        program.form1().show();
+        QVERIFY(QTest::qWaitForWindowExposed(&program.form1()));
+        QListView* list = program.form1().ListBox1;
+        const QPoint below(10, list->viewport()->height() - 10);
+        QVERIFY(!list->indexAt(below).isValid());
+
+        const QPoint at = onEntry ? list->visualRect(list->model()->index(1, 0)).center() : below;
+
+        // Through the window, so the double-click comes after its first press and release, as from a mouse.
+        QTest::mouseDClick(program.form1().windowHandle(), button, {}, list->viewport()->mapTo(&program.form1(), at));
+
+        QCOMPARE(program.engine->loads, played);
+        QCOMPARE(program.form1().selectedIndex(), onEntry && button != Qt::RightButton ? 1 : 0);
+        QVERIFY(boxes.errors.isEmpty());
     }
 
     void hideToggles()

@@ -43,7 +43,7 @@ struct Program {
     // Starts entry i the way the list's double-click does; false when it failed.
     bool start(int i)
     {
-        f1.ListBox1->setCurrentRow(i);
+        f1.selectEntry(i);
         return guarded([this] { f1.ListBox1DblClick(); });
     }
     bool poll() { return guarded([this] { f1.Timer1Timer(); }); }
@@ -88,7 +88,7 @@ private slots:
     void startWithNothingSelectedDoesNothing()
     {
         Program p(threeMovies());
-        p.f1.ListBox1->setCurrentRow(-1);
+        p.f1.selectEntry(-1);
         QVERIFY(guarded([&] { p.f1.ListBox1DblClick(); }));
         QCOMPARE(p.f1.PlayIndex, -1);
         QVERIFY(p.engine->loads.isEmpty());
@@ -195,11 +195,11 @@ private slots:
         p.setOption(1, repeat);
         QVERIFY(p.start(started));
         for (int i = 0; i < deletedBelow; ++i) {
-            p.f1.ListBox1->setCurrentRow(0);
+            p.f1.selectEntry(0);
             p.f1.Delete1Click();
         }
         if (deletedBelow > 0)
-            QVERIFY(p.f1.PlayIndex > p.f1.ListBox1->count() - 1);
+            QVERIFY(p.f1.PlayIndex > p.f1.PathList->size() - 1);
         const QByteArray playing = p.f1.MPlay1.FileName;
         const QSize size = p.f2.size();
 
@@ -221,7 +221,7 @@ private slots:
         } else {
             QCOMPARE(p.engine->loads.size(), 2);
             QCOMPARE(p.engine->loads.last(), nextLoad);
-            QCOMPARE(p.f1.ListBox1->currentRow(), nextIndex);
+            QCOMPARE(p.f1.ListBox1->currentIndex().row(), nextIndex);
             QCOMPARE(p.f1.MPlay1.Mode(), int(MediaPlayer::mpPlaying));
             QCOMPARE(p.caption(), QFile::decodeName(nextLoad));
         }

@@ -38,7 +38,7 @@ private slots:
         });
         const auto clientSize = [&] { return f2.size() * f2.devicePixelRatioF(); };
 
-        f1.ListBox1->setCurrentRow(0);
+        f1.selectEntry(0);
         QVERIFY(guarded([&] { f1.ListBox1DblClick(); }));
         QVERIFY(f2.isVisible());
         QCOMPARE(clientSize(), QSize(320, 240));

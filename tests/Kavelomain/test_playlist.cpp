@@ -83,7 +83,7 @@ private slots:
         // Each entry in its own folder, so a folder part that lost its name shows.
         for (const QByteArray& entry : entries)
             form.AddFile("/" + entry + "/" + entry + ".avi");
-        form.ListBox1->setCurrentRow(selected);
+        form.selectEntry(selected);
         form.PlayIndex = playIndex;
 
         for (const QByteArray& command : commands) {
@@ -97,15 +97,15 @@ private slots:
                 form.Down1Click();
         }
 
-        QCOMPARE(form.ListBox1->count(), after.size());
+        QCOMPARE(form.PathList->size(), after.size());
         QCOMPARE(form.PathList->size(), after.size());
         for (int i = 0; i < after.size(); ++i) {
             QCOMPARE(form.itemName(i), after[i] + ".avi");
-            QCOMPARE(form.ListBox1->item(i)->text(), QString::fromLatin1(after[i] + ".avi"));
+            QCOMPARE(form.ListBox1->model()->index(i, 0).data().toString(), QString::fromLatin1(after[i] + ".avi"));
             QCOMPARE(form.fullPath(i), "/" + after[i] + "/" + after[i] + ".avi");
         }
         QCOMPARE(form.selectedIndex(), selectedAfter);
-        QCOMPARE(form.ListBox1->selectedItems().size(), selectedAfter < 0 ? 0 : 1);
+        QCOMPARE(form.ListBox1->selectionModel()->selectedIndexes().size(), selectedAfter < 0 ? 0 : 1);
         QCOMPARE(form.PlayIndex, playIndexAfter);
         QVERIFY(boxes.messages.isEmpty());
     }

@@ -32,7 +32,7 @@ struct Program {
     QByteArrayList entries() const
     {
         QByteArrayList paths;
-        for (int i = 0; i < f1.ListBox1->count(); ++i)
+        for (int i = 0; i < f1.PathList->size(); ++i)
             paths << f1.fullPath(i);
         return paths;
     }
@@ -233,7 +233,7 @@ private slots:
             Program program(m_file);
             QCOMPARE(program.entries().size(), 5);
             for (const int row : {0, 1, 2}) {
-                program.f1.ListBox1->setCurrentRow(row);
+                program.f1.selectEntry(row);
                 program.f1.Delete1Click();
             }
             QCOMPARE(program.entries(), (QByteArrayList{"/m/1.mpg", "/m/3.mpg"}));
