@@ -127,7 +127,7 @@ private slots:
         TForm1& f1 = *windows.form1;
         f1.AddFile(KAVELO_TEST_DATA "/tone.mpg");
         f1.Next1->setChecked(false);
-        f1.ListBox1->setCurrentRow(0);
+        f1.selectEntry(0);
         QVERIFY(m_recording.toneBlocks(0, m_recording.seconds()).isEmpty());
 
         // Played through: the tone at the clip's level, for the clip's length.
