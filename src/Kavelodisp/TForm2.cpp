@@ -35,7 +35,8 @@ void TForm2::setCaption(const QString& caption)
 void TForm2::showProgress(int position, int length)
 {
     const QString name = QFile::decodeName(splitPath(MPlay1.FileName).name);
-    setCaption(QStringLiteral("%1 [%2/%3]").arg(name).arg(position).arg(length));
+    // In one step: a name holding "%1" must not take the numbers.
+    setCaption(QStringLiteral("%1 [%2/%3]").arg(name, QString::number(position), QString::number(length)));
 }
 
 void TForm2::Panel1Click()

@@ -107,14 +107,21 @@ private slots:
         QCOMPARE(p.caption(), QStringLiteral("clip.avi [121/900]"));
     }
 
+    void captionIsShownLiterally_data()
+    {
+        QTest::addColumn<QByteArray>("name");
+        QTest::newRow("modified marker") << QByteArray("a[*].avi");
+        QTest::newRow("argument markers") << QByteArray("x%1y%2.mpg");
+    }
     void captionIsShownLiterally()
     {
-        Program p({{"/movies/a[*].avi", {pictureA, 900}}});
+        QFETCH(QByteArray, name);
+        Program p({{"/movies/" + name, {pictureA, 900}}});
         QVERIFY(p.start(0));
-        QCOMPARE(p.caption(), QStringLiteral("/movies/a[*].avi"));
+        QCOMPARE(p.caption(), QString::fromUtf8("/movies/" + name));
         p.engine->advance(5);
         QVERIFY(p.poll());
-        QCOMPARE(p.caption(), QStringLiteral("a[*].avi [5/900]"));
+        QCOMPARE(p.caption(), QString::fromUtf8(name + " [5/900]"));
     }
 
     // The poll acts only with a device open, PlayIndex >= 0, not paused and Next1 checked.
