@@ -3,13 +3,23 @@
 #include <QEvent>
 #include <QWidget>
 #include <QWindow>
+#include <algorithm>
+#include <limits>
 
 namespace {
 
+// A saved size may be anything an int holds.
+int saturatedDifference(int a, int b)
+{
+    return static_cast<int>(std::clamp<qint64>(qint64(a) - b, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
 void apply(QWidget& window, QPoint topLeft, std::optional<QSize> size)
 {
-    if (size)
-        window.resize(*size - (window.frameGeometry().size() - window.size()));
+    if (size) {
+        const QSize frame = window.frameGeometry().size() - window.size();
+        window.resize(saturatedDifference(size->width(), frame.width()), saturatedDifference(size->height(), frame.height()));
+    }
     window.move(topLeft);
 }
 

@@ -174,6 +174,17 @@ private slots:
         QTRY_COMPARE(program.f1.frameGeometry(), place);
     }
 
+    // A saved size at the bottom of int's range gives the smallest window, not a huge one.
+    void lowestSavedSize()
+    {
+        writeBytes(m_file, "[SYSTEM]\nX=30\nY=40\nWidth=-2147483648\nHeight=-2147483648\n");
+        Program program(m_file);
+        program.show();
+        QTRY_COMPARE(program.f1.frameGeometry().topLeft(), QPoint(30, 40));
+        QVERIFY2(program.f1.frameGeometry().width() < 250 && program.f1.frameGeometry().height() < 150,
+                 qPrintable(QStringLiteral("%1x%2").arg(program.f1.frameGeometry().width()).arg(program.f1.frameGeometry().height())));
+    }
+
     void roundTrip()
     {
         const QByteArrayList paths{"/movies/one.mpg", "/movies/" + utf8Japanese + "/two.AVI", "/old/" + sjisJapanese + ".mpg"};
