@@ -37,6 +37,32 @@ private:
     void (*m_previousHandler)(int) = nullptr;
 };
 
+// The folder's files may be written, but no file may be made in it; as root,
+// whom file modes do not stop, by acting as another user meanwhile.
+class FolderClosed {
+public:
+    FolderClosed(const QString& folder, const QString& file) : m_folder(QFile::encodeName(folder))
+    {
+        ::chmod(m_folder.constData(), 0555);
+        ::chmod(QFile::encodeName(file).constData(), 0666);
+        if (::geteuid() == 0 && ::setegid(nobody) == 0)
+            m_user = ::seteuid(nobody) == 0;
+    }
+    ~FolderClosed()
+    {
+        if (m_user) {
+            [[maybe_unused]] const int user = ::seteuid(0);
+            [[maybe_unused]] const int group = ::setegid(0);
+        }
+        ::chmod(m_folder.constData(), 0755);
+    }
+
+private:
+    static constexpr uid_t nobody = 65534;
+    QByteArray m_folder;
+    bool m_user = false;
+};
+
 } // namespace
 
 class TestProfileFile : public QObject {
@@ -340,6 +366,63 @@ private slots:
             QCOMPARE(readBytes(name), old);
             QCOMPARE(QDir(m_dir.path()).entryList({QStringLiteral("full.ini*")}, QDir::Files | QDir::Hidden),
                      QStringList{QStringLiteral("full.ini")});
+        }
+    }
+
+    void writtenInPlaceWhereOnlyTheFileMayBeWritten_data()
+    {
+        QTest::addColumn<int>("entries");
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<bool>("diskFull");
+        QTest::newRow("longer than before") << 2000 << QByteArray("/some/long/folder/name/movie.mpg") << false;
+        QTest::newRow("shorter than before") << 1 << QByteArray("/a.mpg") << false;
+        QTest::newRow("disk full, old file kept") << 2000 << QByteArray("/some/long/folder/name/movie.mpg") << true;
+    }
+    void writtenInPlaceWhereOnlyTheFileMayBeWritten()
+    {
+        QFETCH(int, entries);
+        QFETCH(QByteArray, value);
+        QFETCH(bool, diskFull);
+        // The folders must be reachable by the other user.
+        QFile::setPermissions(m_dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther);
+        QByteArray old = "[SYSTEM]\nX=1\n[FILE]\nNum=40\n";
+        for (int i = 0; i < 40; ++i)
+            old += "F" + QByteArray::number(i) + "=/keep/me.mpg\n";
+        const auto settings = [&](const QString& folder) {
+            QDir().mkpath(folder);
+            writeBytes(folder + QStringLiteral("/kavelo.ini"), old);
+            ProfileFile ini(folder + QStringLiteral("/kavelo.ini"));
+            ini.writeInteger("FILE", "Num", entries);
+            for (int i = 0; i < entries; ++i)
+                ini.writeText("FILE", "F" + QByteArray::number(i), value);
+            return ini;
+        };
+        // What the same writes give where the file is replaced as a whole.
+        settings(path(QStringLiteral("open"))).save();
+        const QByteArray replaced = readBytes(path(QStringLiteral("open/kavelo.ini")));
+        QVERIFY(replaced != old);
+
+        const QString folder = path(QStringLiteral("closed"));
+        const ProfileFile ini = settings(folder);
+        QString refused;
+        {
+            const FolderClosed closed(folder, ini.fileName());
+            std::optional<FileSizeLimit> limit;
+            if (diskFull)
+                limit.emplace(old.size() + 100);
+            try {
+                ini.save();
+            } catch (const Exception& failure) {
+                refused = failure.message();
+            }
+        }
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("kavelo.ini")});
+        if (diskFull) {
+            QCOMPARE(refused, QFileInfo(ini.fileName()).absoluteFilePath() + QStringLiteral(" に書き込めません"));
+            QCOMPARE(readBytes(ini.fileName()), old);
+        } else {
+            QCOMPARE(refused, QString());
+            QCOMPARE(readBytes(ini.fileName()), replaced);
         }
     }
 
