@@ -11,7 +11,6 @@
 #include <QVBoxLayout>
 #include <QWidget>
 #include <algorithm>
-#include <clocale>
 #include <cstdio>
 #include <string>
 #include <sys/resource.h>
@@ -54,7 +53,7 @@ int openLatency(int argc, char** argv)
     for (int i = 2; i < argc; ++i) {
         std::vector<double> times;
         for (int run = 0; run < 15; ++run) {
-            window.player.FileName = argv[i];
+            window.player.setFileName(argv[i]);
             QElapsedTimer timer;
             timer.start();
             window.player.Open();
@@ -75,7 +74,7 @@ int play(char** argv)
     wall.start();
     {
         Window window;
-        window.player.FileName = argv[2];
+        window.player.setFileName(argv[2]);
         window.player.Open();
         window.top.resize(window.player.DisplayRect().size());
         window.player.Play();
@@ -107,7 +106,6 @@ int play(char** argv)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    std::setlocale(LC_NUMERIC, "C");
     if (argc >= 3 && std::string(argv[1]) == "open")
         return openLatency(argc, argv);
     if (argc == 4 && std::string(argv[1]) == "play")

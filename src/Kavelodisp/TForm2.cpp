@@ -11,6 +11,11 @@
 #include <QMouseEvent>
 #include <QtMath>
 
+namespace {
+// How far a right-button drag of one pixel moves the scrub target.
+constexpr int scrubUnitsPerPixel = 3;
+}
+
 TForm2::TForm2(MediaPlayer& player, const QAction& snd1, QPoint place)
     : MPlay1(player), Snd1(snd1), m_place(place)
 {
@@ -34,7 +39,7 @@ void TForm2::setCaption(const QString& caption)
 
 void TForm2::showProgress(int position, int length)
 {
-    const QString name = QFile::decodeName(splitPath(MPlay1.FileName).name);
+    const QString name = QFile::decodeName(splitPath(MPlay1.FileName()).name);
     // In one step: a name holding "%1" must not take the numbers.
     setCaption(QStringLiteral("%1 [%2/%3]").arg(name, QString::number(position), QString::number(length)));
 }
@@ -74,7 +79,7 @@ void TForm2::Panel1MouseMove(int x)
     if (MPlay1.DeviceID() == 0 || !Dragging)
         return;
     const int length = MPlay1.Length();
-    DragPos = MPlay1.Position() + (x - DragX) * 3;
+    DragPos = MPlay1.Position() + (x - DragX) * scrubUnitsPerPixel;
     if (DragPos < 0)
         DragPos = 0;
     else if (DragPos > length)

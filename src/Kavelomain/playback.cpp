@@ -27,7 +27,7 @@ void TForm1::ListBox1DblClick()
 
 void TForm1::PlayFile(const QByteArray& fullPath)
 {
-    MPlay1.FileName = fullPath;
+    MPlay1.setFileName(fullPath);
     MPlay1.Open();
     const QRect picture = MPlay1.DisplayRect();
     // The picture is drawn 1:1 in device pixels; Qt sizes in device-independent ones.

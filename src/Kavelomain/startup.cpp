@@ -5,13 +5,10 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <clocale>
 
 void setUpApplication()
 {
     Q_INIT_RESOURCE(kavelo);
-    // libmpv refuses to start with any other numeric locale.
-    std::setlocale(LC_NUMERIC, "C");
     QApplication::setApplicationDisplayName(QString());
     // Only the list window's close ends the program.
     QApplication::setQuitOnLastWindowClosed(false);

@@ -29,7 +29,7 @@ void MediaPlayer::requireDevice() const
 void MediaPlayer::Open()
 {
     Close();
-    const MediaInfo info = m_backend->load(FileName);
+    const MediaInfo info = m_backend->load(m_fileName);
     m_length = std::max(info.length, 0);
     m_displayRect = QRect(QPoint(0, 0), info.displaySize);
     m_state = State::Stopped;

@@ -11,14 +11,17 @@
 // milliseconds for sound only).
 class MediaPlayer {
 public:
-    enum Mode { mpNotReady = 0, mpStopped = 1, mpPlaying = 2, mpRecording = 3, mpSeeking = 4, mpPaused = 5, mpOpen = 6 };
+    // The values Mode() gives.
+    enum TMPModes { mpNotReady = 0, mpStopped = 1, mpPlaying = 2, mpRecording = 3, mpSeeking = 4, mpPaused = 5, mpOpen = 6 };
 
     explicit MediaPlayer(std::unique_ptr<MediaBackend> backend);
     ~MediaPlayer();
 
     void setDisplay(QWidget* panel);
 
-    QByteArray FileName;
+    // The file Open opens.
+    QByteArray FileName() const { return m_fileName; }
+    void setFileName(const QByteArray& fileName) { m_fileName = fileName; }
 
     // Nonzero exactly while a device is open.
     int DeviceID() const { return m_deviceId; }
@@ -36,12 +39,11 @@ public:
     // Natural size of the picture at the origin; empty without video.
     QRect DisplayRect() const { return m_displayRect; }
 
-    MediaBackend& backend() { return *m_backend; }
-
 private:
     void requireDevice() const;
 
     std::unique_ptr<MediaBackend> m_backend;
+    QByteArray m_fileName;
     int m_deviceId = 0;
     int m_nextDeviceId = 1;
     int m_length = 0;

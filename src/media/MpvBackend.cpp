@@ -9,6 +9,7 @@
 #include <QVariant>
 #include <algorithm>
 #include <atomic>
+#include <clocale>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -291,6 +292,8 @@ struct MpvBackend::Private {
 
 MpvBackend::MpvBackend() : d(std::make_unique<Private>())
 {
+    // libmpv refuses to start with any other numeric locale; Qt sets the user's.
+    std::setlocale(LC_NUMERIC, "C");
     d->mpv = mpv_create();
     if (!d->mpv)
         throw EMCIDeviceError(unknownError);

@@ -7,6 +7,8 @@
 // Plays through libmpv and draws with its OpenGL render API into the panel.
 // Only local files are opened, and nothing of mpv's own (config files,
 // scripts, key bindings, on-screen controls) is active.
+// libmpv needs the numeric locale "C": making one sets it for the whole
+// process, so make it after the QApplication, which sets the user's.
 class MpvBackend final : public MediaBackend {
 public:
     MpvBackend();

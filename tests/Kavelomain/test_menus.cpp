@@ -29,7 +29,7 @@ struct Program : TestProgram {
     void select(int i) { form1().selectEntry(i); }
     void openDevice()
     {
-        form1().MPlay1.FileName = "/m/a.mpg";
+        form1().MPlay1.setFileName("/m/a.mpg");
         form1().MPlay1.Open();
     }
 };

@@ -70,7 +70,7 @@ private slots:
         QVERIFY(p.start(1));
         QCOMPARE(p.f1.PlayIndex, 1);
         QCOMPARE(p.engine->loads, QByteArrayList{"/movies/b.avi"});
-        QCOMPARE(p.f1.MPlay1.FileName, QByteArray("/movies/b.avi"));
+        QCOMPARE(p.f1.MPlay1.FileName(), QByteArray("/movies/b.avi"));
         QCOMPARE(p.f1.MPlay1.Mode(), int(MediaPlayer::mpPlaying));
         QVERIFY(p.f2.isVisible());
         QCOMPARE(p.caption(), QStringLiteral("/movies/b.avi"));
@@ -207,7 +207,7 @@ private slots:
         }
         if (deletedBelow > 0)
             QVERIFY(p.f1.PlayIndex > p.f1.PathList->size() - 1);
-        const QByteArray playing = p.f1.MPlay1.FileName;
+        const QByteArray playing = p.f1.MPlay1.FileName();
         const QSize size = p.f2.size();
 
         p.engine->advance(1000);
@@ -332,7 +332,7 @@ private slots:
         QCOMPARE(boxes.errors, QStringList{QStringLiteral("file not found.")});
         QCOMPARE(p.f1.PlayIndex, 1);
         QCOMPARE(p.f1.MPlay1.DeviceID(), 0);
-        QCOMPARE(p.f1.MPlay1.FileName, QByteArray("/movies/lost.avi"));
+        QCOMPARE(p.f1.MPlay1.FileName(), QByteArray("/movies/lost.avi"));
         QCOMPARE(p.caption(), caption);
         QCOMPARE(p.f2.size(), size);
         QVERIFY(p.f2.isVisible());

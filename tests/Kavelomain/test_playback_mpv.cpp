@@ -45,12 +45,12 @@ private slots:
         QCOMPARE(f2.Panel1->size(), f2.size());
 
         QTRY_COMPARE_WITH_TIMEOUT(f1.PlayIndex, 1, 10000);
-        QCOMPARE(f1.MPlay1.FileName, blue);
+        QCOMPARE(f1.MPlay1.FileName(), blue);
         QVERIFY(f2.isVisible());
         QCOMPARE(clientSize(), QSize(240, 180));
 
         QTRY_COMPARE_WITH_TIMEOUT(f1.PlayIndex, 0, 10000);
-        QCOMPARE(f1.MPlay1.FileName, red);
+        QCOMPARE(f1.MPlay1.FileName(), red);
         QCOMPARE(clientSize(), QSize(320, 240));
         QVERIFY(boxes.errors.isEmpty());
 

@@ -59,7 +59,7 @@ struct Program {
     {
         engine->files.insert("/m/a.mpg", MediaInfo{QSize(32, 24), 50});
         f1.AddFile("/m/a.mpg");
-        f1.MPlay1.FileName = "/m/a.mpg";
+        f1.MPlay1.setFileName("/m/a.mpg");
         f1.MPlay1.Open();
         show();
     }

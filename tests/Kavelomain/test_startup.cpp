@@ -29,7 +29,7 @@ private slots:
     {
         Program program;
         program.engine->files.insert("/m/a.mpg", MediaInfo{QSize(32, 24), 50});
-        program.form1().MPlay1.FileName = "/m/a.mpg";
+        program.form1().MPlay1.setFileName("/m/a.mpg");
         program.form1().MPlay1.Open();
         program.form1().show();
 

@@ -6,7 +6,6 @@
 #include <QVBoxLayout>
 #include <QtTest>
 #include <arpa/inet.h>
-#include <clocale>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -51,7 +50,7 @@ class TestMediaDevice : public QObject {
     // Opens path and fits the window to its picture, as the list window does.
     void open(const QByteArray& path)
     {
-        player->FileName = path;
+        player->setFileName(path);
         player->Open();
         if (!player->DisplayRect().isEmpty())
             window.resize(player->DisplayRect().size());
@@ -72,7 +71,6 @@ class TestMediaDevice : public QObject {
 private slots:
     void initTestCase()
     {
-        std::setlocale(LC_NUMERIC, "C");
         panel = new QWidget(&window);
         auto* layout = new QVBoxLayout(&window);
         layout->setContentsMargins(0, 0, 0, 0);
@@ -343,7 +341,7 @@ private slots:
         auto other = std::make_unique<QWidget>();
         auto device = std::make_unique<MediaPlayer>(std::make_unique<MpvBackend>());
         device->setDisplay(other.get());
-        device->FileName = clip("red.mpg");
+        device->setFileName(clip("red.mpg"));
         device->Open();
         other->setGeometry(QRect(QPoint(400, 0), device->DisplayRect().size()));
         other->show();

@@ -8,7 +8,6 @@
 #include <QAction>
 #include <QVBoxLayout>
 #include <QtTest>
-#include <clocale>
 
 namespace {
 // A window like the video window: a panel whose mouse events it filters, and keys of its own.
@@ -69,8 +68,6 @@ class TestVideoSurface : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { std::setlocale(LC_NUMERIC, "C"); }
-
     // The surface covers the panel, yet the panel and its window get the input.
     void forwardsMouseAndKeys()
     {
@@ -120,7 +117,7 @@ private slots:
         MediaPlayer player(std::make_unique<MpvBackend>());
         QAction snd1;
         TForm2 form(player, snd1, QPoint(0, 0));
-        player.FileName = KAVELO_TEST_DATA "/blue.avi";
+        player.setFileName(KAVELO_TEST_DATA "/blue.avi");
         player.Open();
         form.resize(player.DisplayRect().size());
         form.show();
