@@ -66,6 +66,14 @@ const char* const options[][2] = {
     {"hr-seek-demuxer-offset", "0.5"},
     {"vo", "libmpv"},
     {"hwdec", "no"},
+    // Each frame comes to the surface at its time, not ahead of it: the
+    // surface draws it at once and never waits.
+    {"video-timing-offset", "0"},
+    // The software renderer's zimg path gets the colours of untagged SD
+    // video wrong; libswscale gets them right, as the OpenGL renderer does.
+    {"sws-allow-zimg", "no"},
+    // A volume mixer shows the program, not the engine.
+    {"audio-client-name", "Kavelo"},
     // The picture at its natural size in the panel's top-left corner.
     {"video-unscaled", "yes"},
     {"video-align-x", "-1"},
@@ -105,6 +113,7 @@ struct Reply {
 
 struct MpvBackend::Private {
     mpv_handle* mpv = nullptr;
+    std::optional<VideoOutput> output;
     QObject receiver; // queued wakeups land here and die with it
     std::atomic<bool> wakeupPosted = false;
     QPointer<VideoSurface> surface;
@@ -290,10 +299,11 @@ struct MpvBackend::Private {
     }
 };
 
-MpvBackend::MpvBackend() : d(std::make_unique<Private>())
+MpvBackend::MpvBackend(std::optional<VideoOutput> output) : d(std::make_unique<Private>())
 {
     // libmpv refuses to start with any other numeric locale; Qt sets the user's.
     std::setlocale(LC_NUMERIC, "C");
+    d->output = output;
     d->mpv = mpv_create();
     if (!d->mpv)
         throw EMCIDeviceError(unknownError);
@@ -321,7 +331,7 @@ MpvBackend::~MpvBackend()
 
 void MpvBackend::setDisplay(QWidget* panel)
 {
-    d->surface = new VideoSurface(d->mpv, panel);
+    d->surface = new VideoSurface(d->mpv, d->output.value_or(suitedVideoOutput()), panel);
     QWidget* container = QWidget::createWindowContainer(d->surface, panel);
     auto* layout = new QVBoxLayout(panel);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -428,4 +438,14 @@ int MpvBackend::position()
 bool MpvBackend::atEnd()
 {
     return d->entryId >= 0 && (d->heldAtEnd || (d->eofReached && !d->eofMasked));
+}
+
+MpvBackend::FrameCounts MpvBackend::frameCounts()
+{
+    FrameCounts counts;
+    if (d->surface)
+        counts.drawn = d->surface->framesDrawn();
+    const Reply dropped = d->await({d->get("frame-drop-count")}, QDeadlineTimer(stepTimeoutMs))[0];
+    counts.dropped = static_cast<int>(dropped.value.toLongLong());
+    return counts;
 }

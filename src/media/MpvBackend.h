@@ -1,17 +1,20 @@
 #pragma once
 
 #include "MediaBackend.h"
+#include "VideoOutput.h"
 
 #include <memory>
+#include <optional>
 
-// Plays through libmpv and draws with its OpenGL render API into the panel.
+// Plays through libmpv and draws with its render API into the panel, by
+// software or OpenGL, whichever suits the machine unless told.
 // Only local files are opened, and nothing of mpv's own (config files,
 // scripts, key bindings, on-screen controls) is active.
 // libmpv needs the numeric locale "C": making one sets it for the whole
 // process, so make it after the QApplication, which sets the user's.
 class MpvBackend final : public MediaBackend {
 public:
-    MpvBackend();
+    explicit MpvBackend(std::optional<VideoOutput> output = {});
     ~MpvBackend() override;
 
     void setDisplay(QWidget* panel) override;
@@ -21,6 +24,13 @@ public:
     void seek(int position) override;
     int position() override;
     bool atEnd() override;
+
+    // For measuring: frames drawn on screen so far, and frames mpv dropped of the open file.
+    struct FrameCounts {
+        int drawn = 0;
+        int dropped = 0;
+    };
+    FrameCounts frameCounts();
 
 private:
     struct Private;

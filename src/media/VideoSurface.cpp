@@ -1,10 +1,13 @@
 #include "VideoSurface.h"
 
+#include <QBackingStore>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
+#include <QOpenGLFunctions>
+#include <QPainter>
 #include <QStyleHints>
 #include <mpv/render_gl.h>
 
@@ -13,30 +16,59 @@ void* procAddress(void*, const char* name)
 {
     return reinterpret_cast<void*>(QOpenGLContext::currentContext()->getProcAddress(name));
 }
+
+bool isSoftwareRasteriser(const QByteArray& renderer)
+{
+    const QByteArray name = renderer.toLower();
+    for (const char* software : {"llvmpipe", "softpipe", "swrast", "software rasterizer", "software renderer",
+                                 "gdi generic", "basic render driver"}) {
+        if (name.contains(software))
+            return true;
+    }
+    return false;
 }
 
-VideoSurface::VideoSurface(mpv_handle* mpv, QWidget* panel)
-    : m_panel(panel), m_context(std::make_unique<QOpenGLContext>()), m_offscreen(std::make_unique<QOffscreenSurface>())
+// mpv's name for the byte layout of a 32-bit image format it can write straight into; null for others.
+const char* softwareFormat(QImage::Format format)
 {
-    setSurfaceType(QSurface::OpenGLSurface);
-    if (!m_context->create())
-        return; // no GL: files with video will not load, the rest still plays
-    setFormat(m_context->format());
-    m_offscreen->setFormat(m_context->format());
-    m_offscreen->create();
-    if (!m_context->makeCurrent(m_offscreen.get()))
-        return;
-    mpv_opengl_init_params gl{procAddress, nullptr};
-    mpv_render_param params[] = {
-        {MPV_RENDER_PARAM_API_TYPE, const_cast<char*>(MPV_RENDER_API_TYPE_OPENGL)},
-        {MPV_RENDER_PARAM_OPENGL_INIT_PARAMS, &gl},
-        {MPV_RENDER_PARAM_INVALID, nullptr},
-    };
-    if (mpv_render_context_create(&m_render, mpv, params) < 0)
-        m_render = nullptr;
-    else
+    switch (format) {
+    case QImage::Format_RGB32:
+        return Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? "bgr0" : "0rgb";
+    case QImage::Format_RGBX8888:
+        return "rgb0";
+    default:
+        return nullptr;
+    }
+}
+}
+
+VideoOutput suitedVideoOutput()
+{
+    static const VideoOutput suited = [] {
+        QOpenGLContext context;
+        QOffscreenSurface surface;
+        if (!context.create())
+            return VideoOutput::Software;
+        surface.setFormat(context.format());
+        surface.create();
+        if (!context.makeCurrent(&surface))
+            return VideoOutput::Software;
+        const QByteArray renderer(reinterpret_cast<const char*>(context.functions()->glGetString(GL_RENDERER)));
+        context.doneCurrent();
+        return isSoftwareRasteriser(renderer) ? VideoOutput::Software : VideoOutput::OpenGL;
+    }();
+    return suited;
+}
+
+VideoSurface::VideoSurface(mpv_handle* mpv, VideoOutput output, QWidget* panel) : m_panel(panel), m_output(output)
+{
+    // Without OpenGL the software renderer still shows the picture.
+    if (m_output == VideoOutput::OpenGL && !createOpenGL(mpv))
+        m_output = VideoOutput::Software;
+    if (m_output == VideoOutput::Software)
+        createSoftware(mpv);
+    if (m_render)
         mpv_render_context_set_update_callback(m_render, onUpdate, this);
-    m_context->doneCurrent();
 }
 
 VideoSurface::~VideoSurface()
@@ -44,14 +76,57 @@ VideoSurface::~VideoSurface()
     release();
 }
 
+bool VideoSurface::createOpenGL(mpv_handle* mpv)
+{
+    auto context = std::make_unique<QOpenGLContext>();
+    if (!context->create())
+        return false;
+    auto offscreen = std::make_unique<QOffscreenSurface>();
+    offscreen->setFormat(context->format());
+    offscreen->create();
+    if (!context->makeCurrent(offscreen.get()))
+        return false;
+    mpv_opengl_init_params gl{procAddress, nullptr};
+    mpv_render_param params[] = {
+        {MPV_RENDER_PARAM_API_TYPE, const_cast<char*>(MPV_RENDER_API_TYPE_OPENGL)},
+        {MPV_RENDER_PARAM_OPENGL_INIT_PARAMS, &gl},
+        {MPV_RENDER_PARAM_INVALID, nullptr},
+    };
+    const bool created = mpv_render_context_create(&m_render, mpv, params) >= 0;
+    context->doneCurrent();
+    if (!created) {
+        m_render = nullptr;
+        return false;
+    }
+    setSurfaceType(QSurface::OpenGLSurface);
+    setFormat(context->format());
+    m_context = std::move(context);
+    m_offscreen = std::move(offscreen);
+    return true;
+}
+
+void VideoSurface::createSoftware(mpv_handle* mpv)
+{
+    setSurfaceType(QSurface::RasterSurface);
+    m_store = std::make_unique<QBackingStore>(this);
+    mpv_render_param params[] = {
+        {MPV_RENDER_PARAM_API_TYPE, const_cast<char*>(MPV_RENDER_API_TYPE_SW)},
+        {MPV_RENDER_PARAM_INVALID, nullptr},
+    };
+    if (mpv_render_context_create(&m_render, mpv, params) < 0)
+        m_render = nullptr;
+}
+
 void VideoSurface::release()
 {
     if (!m_render)
         return;
-    m_context->makeCurrent(m_offscreen.get());
+    if (m_context)
+        m_context->makeCurrent(m_offscreen.get());
     mpv_render_context_free(m_render);
     m_render = nullptr;
-    m_context->doneCurrent();
+    if (m_context)
+        m_context->doneCurrent();
 }
 
 // Called on one of mpv's threads: hand over to the GUI thread, once per batch.
@@ -65,8 +140,11 @@ void VideoSurface::onUpdate(void* surface)
 void VideoSurface::takeFrame()
 {
     m_updatePosted = false;
-    if (m_render && (mpv_render_context_update(m_render) & MPV_RENDER_UPDATE_FRAME))
-        draw();
+    if (!m_render || !(mpv_render_context_update(m_render) & MPV_RENDER_UPDATE_FRAME))
+        return;
+    draw();
+    if (isExposed())
+        ++m_framesDrawn;
 }
 
 void VideoSurface::exposeEvent(QExposeEvent*)
@@ -78,14 +156,22 @@ void VideoSurface::draw()
 {
     if (!m_render)
         return;
-    const bool shown = isExposed();
+    if (m_output == VideoOutput::OpenGL)
+        drawOpenGL(isExposed());
+    else
+        drawSoftware(isExposed());
+}
+
+void VideoSurface::drawOpenGL(bool shown)
+{
     if (!m_context->makeCurrent(shown ? static_cast<QSurface*>(this) : m_offscreen.get()))
         return;
     const QSize pixels = size() * devicePixelRatio();
     mpv_opengl_fbo fbo{static_cast<int>(m_context->defaultFramebufferObject()), std::max(pixels.width(), 1),
                        std::max(pixels.height(), 1), 0};
     int flip = 1;
-    int block = 0; // the GUI thread never waits for a frame's time
+    // mpv hands each frame over at its time (no timing offset), so the GUI thread never waits for it.
+    int block = 0;
     int skip = shown ? 0 : 1;
     mpv_render_param params[] = {
         {MPV_RENDER_PARAM_OPENGL_FBO, &fbo},
@@ -97,6 +183,55 @@ void VideoSurface::draw()
     mpv_render_context_render(m_render, params);
     if (shown)
         m_context->swapBuffers(this);
+}
+
+void VideoSurface::drawSoftware(bool shown)
+{
+    const QRect area(QPoint(0, 0), size());
+    if (!shown || area.isEmpty()) {
+        int skip = 1;
+        int block = 0;
+        mpv_render_param params[] = {
+            {MPV_RENDER_PARAM_SKIP_RENDERING, &skip},
+            {MPV_RENDER_PARAM_BLOCK_FOR_TARGET_TIME, &block},
+            {MPV_RENDER_PARAM_INVALID, nullptr},
+        };
+        mpv_render_context_render(m_render, params);
+        return;
+    }
+    if (m_store->size() != area.size())
+        m_store->resize(area.size());
+    m_store->beginPaint(area);
+    // Under X11 the backing store is an image in memory shared with the server: the picture is written
+    // there directly, unless its layout is one mpv cannot write.
+    QPaintDevice* device = m_store->paintDevice();
+    auto* image = device->devType() == QInternal::Image ? static_cast<QImage*>(device) : nullptr;
+    if (image && softwareFormat(image->format())) {
+        renderInto(*image);
+    } else {
+        QImage frame(area.size() * devicePixelRatio(), QImage::Format_RGB32);
+        renderInto(frame);
+        frame.setDevicePixelRatio(devicePixelRatio());
+        QPainter(device).drawImage(QPoint(0, 0), frame);
+    }
+    m_store->endPaint();
+    m_store->flush(area);
+}
+
+void VideoSurface::renderInto(QImage& image)
+{
+    int pixels[2] = {image.width(), image.height()};
+    size_t stride = image.bytesPerLine();
+    int block = 0;
+    mpv_render_param params[] = {
+        {MPV_RENDER_PARAM_SW_SIZE, pixels},
+        {MPV_RENDER_PARAM_SW_FORMAT, const_cast<char*>(softwareFormat(image.format()))},
+        {MPV_RENDER_PARAM_SW_STRIDE, &stride},
+        {MPV_RENDER_PARAM_SW_POINTER, image.bits()},
+        {MPV_RENDER_PARAM_BLOCK_FOR_TARGET_TIME, &block},
+        {MPV_RENDER_PARAM_INVALID, nullptr},
+    };
+    mpv_render_context_render(m_render, params);
 }
 
 // The same test by which Qt turns a press into a double-click.

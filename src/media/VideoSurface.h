@@ -1,11 +1,15 @@
 #pragma once
 
+#include "VideoOutput.h"
+
 #include <QPointer>
 #include <QWidget>
 #include <QWindow>
 #include <atomic>
 #include <memory>
 
+class QBackingStore;
+class QImage;
 class QMouseEvent;
 class QOffscreenSurface;
 class QOpenGLContext;
@@ -13,38 +17,50 @@ struct mpv_handle;
 struct mpv_render_context;
 
 // The native window the picture is drawn in, filling the display panel.
-// It holds the GL context and libmpv's render context. The GL context can
-// also be made current on an offscreen surface, so frames are taken while
-// the window is hidden (mpv would otherwise wait for each one) and the
-// render context can be freed whether or not the window was ever shown.
+// It holds libmpv's render context. The picture is drawn 1:1 in device
+// pixels in the top-left corner, only when a new frame comes or the window
+// is exposed. While the window is hidden each frame is still taken (mpv
+// would otherwise wait for it) but not drawn; for OpenGL the context can be
+// made current on an offscreen surface for that, and so the render context
+// can be freed whether or not the window was ever shown.
 // Mouse events go on to the panel and keys to the panel's window, as if
 // this window were not there.
 class VideoSurface final : public QWindow {
     Q_OBJECT
 
 public:
-    VideoSurface(mpv_handle* mpv, QWidget* panel);
+    VideoSurface(mpv_handle* mpv, VideoOutput output, QWidget* panel);
     ~VideoSurface() override;
 
     // Frees the render context; the core must still exist. Also done on destruction.
     void release();
     // Takes a new frame if mpv has one: drawn when shown, skipped when hidden.
     void takeFrame();
+    // Frames drawn on screen so far.
+    int framesDrawn() const { return m_framesDrawn; }
 
 protected:
     bool event(QEvent* event) override;
     void exposeEvent(QExposeEvent* event) override;
 
 private:
+    bool createOpenGL(mpv_handle* mpv);
+    void createSoftware(mpv_handle* mpv);
     void draw();
+    void drawOpenGL(bool shown);
+    void drawSoftware(bool shown);
+    void renderInto(QImage& image);
     bool startsDoubleClick(const QMouseEvent& press);
     static void onUpdate(void* surface);
 
     QPointer<QWidget> m_panel;
+    VideoOutput m_output;
     std::unique_ptr<QOpenGLContext> m_context;
     std::unique_ptr<QOffscreenSurface> m_offscreen;
+    std::unique_ptr<QBackingStore> m_store;
     mpv_render_context* m_render = nullptr;
     std::atomic<bool> m_updatePosted = false;
+    int m_framesDrawn = 0;
     Qt::MouseButton m_lastPressButton = Qt::NoButton;
     ulong m_lastPressTime = 0;
     QPoint m_lastPressAt;

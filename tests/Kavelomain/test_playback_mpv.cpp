@@ -14,11 +14,18 @@ class TestPlaybackMpv : public QObject {
 private slots:
     void initTestCase() { setUpApplication(); }
 
+    void listAdvancesAndRepeats_data()
+    {
+        QTest::addColumn<VideoOutput>("output");
+        QTest::newRow("software") << VideoOutput::Software;
+        QTest::newRow("OpenGL") << VideoOutput::OpenGL;
+    }
     void listAdvancesAndRepeats()
     {
+        QFETCH(VideoOutput, output);
         RecordingBoxes boxes;
         QTemporaryDir settings;
-        KaveloWindows windows(std::make_unique<MpvBackend>(), settings.filePath("kavelo.ini"));
+        KaveloWindows windows(std::make_unique<MpvBackend>(output), settings.filePath("kavelo.ini"));
         TForm1& f1 = *windows.form1;
         TForm2& f2 = *windows.form2;
         const QByteArray red = KAVELO_TEST_DATA "/red.mpg";

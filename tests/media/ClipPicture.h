@@ -11,14 +11,24 @@ struct ClipPicture {
     QColor colour;
     int frame = -1;
 
+    // The screen's pixels at the top-left of widget, pixels in device pixels; null if not all there.
+    static QImage grab(const QWidget& widget, QSize pixels)
+    {
+        const QPoint origin = widget.mapToGlobal(QPoint(0, 0));
+        const QSize size = pixels / widget.devicePixelRatioF();
+        QImage shot = QGuiApplication::primaryScreen()
+                          ->grabWindow(0, origin.x(), origin.y(), size.width(), size.height())
+                          .toImage()
+                          .convertToFormat(QImage::Format_RGB32);
+        return shot.size() == pixels ? shot : QImage();
+    }
+
     // Reads the picture drawn at the top-left of widget, whose natural size is size.
     static ClipPicture onScreen(const QWidget& widget, QSize size)
     {
-        const QPoint origin = widget.mapToGlobal(QPoint(0, 0));
-        const QImage shot =
-            QGuiApplication::primaryScreen()->grabWindow(0, origin.x(), origin.y(), size.width(), size.height()).toImage();
+        const QImage shot = grab(widget, size);
         ClipPicture picture;
-        if (shot.size() != size)
+        if (shot.isNull())
             return picture;
         picture.colour = shot.pixelColor(size.width() / 2, size.height() / 4);
         picture.frame = 0;

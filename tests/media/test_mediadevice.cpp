@@ -37,15 +37,48 @@ struct Listener {
 };
 }
 
+// Both ways of drawing, named for row tags.
+const std::pair<VideoOutput, const char*> outputs[] = {{VideoOutput::Software, "software"},
+                                                        {VideoOutput::OpenGL, "OpenGL"}};
+
 // The media device on real libmpv, drawing into a panel on an X server.
 class TestMediaDevice : public QObject {
     Q_OBJECT
 
-    QWidget window;
-    QWidget* panel = nullptr;
-    std::unique_ptr<MediaPlayer> player;
+    // A window whose panel the device draws into.
+    struct Screen {
+        QWidget window;
+        QWidget* panel = new QWidget(&window);
+        VideoOutput output;
+        MpvBackend* engine;
+        MediaPlayer player;
+
+        explicit Screen(VideoOutput drawing)
+            : output(drawing), engine(new MpvBackend(drawing)), player(std::unique_ptr<MediaBackend>(engine))
+        {
+            auto* layout = new QVBoxLayout(&window);
+            layout->setContentsMargins(0, 0, 0, 0);
+            layout->addWidget(panel);
+            player.setDisplay(panel);
+            window.setGeometry(0, 0, 320, 240);
+            window.show();
+        }
+    };
+    std::unique_ptr<Screen> screen;
+    MediaPlayer* player = nullptr;
 
     static QByteArray clip(const char* name) { return QByteArray(KAVELO_TEST_DATA "/") + name; }
+
+    // The device drawing by output, on screen; made anew only when the output changes.
+    void use(VideoOutput output)
+    {
+        if (screen && screen->output == output)
+            return;
+        screen.reset();
+        screen = std::make_unique<Screen>(output);
+        player = &screen->player;
+        QVERIFY(QTest::qWaitForWindowExposed(&screen->window));
+    }
 
     // Opens path and fits the window to its picture, as the list window does.
     void open(const QByteArray& path)
@@ -53,10 +86,10 @@ class TestMediaDevice : public QObject {
         player->setFileName(path);
         player->Open();
         if (!player->DisplayRect().isEmpty())
-            window.resize(player->DisplayRect().size());
+            screen->window.resize(player->DisplayRect().size());
     }
 
-    ClipPicture picture() const { return ClipPicture::onScreen(*panel, player->DisplayRect().size()); }
+    ClipPicture picture() const { return ClipPicture::onScreen(*screen->panel, player->DisplayRect().size()); }
 
     static QString failureOf(const std::function<void()>& operation)
     {
@@ -69,41 +102,43 @@ class TestMediaDevice : public QObject {
     }
 
 private slots:
-    void initTestCase()
+    // Tests without an output column draw the way the machine suits.
+    void init() { use(suitedVideoOutput()); }
+
+    void cleanup()
     {
-        panel = new QWidget(&window);
-        auto* layout = new QVBoxLayout(&window);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(panel);
-        player = std::make_unique<MediaPlayer>(std::make_unique<MpvBackend>());
-        player->setDisplay(panel);
-        window.setGeometry(0, 0, 320, 240);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        if (player)
+            player->Close();
     }
 
-    void cleanup() { player->Close(); }
-
-    void cleanupTestCase() { player.reset(); }
+    void cleanupTestCase() { screen.reset(); }
 
     void opens_data()
     {
+        QTest::addColumn<VideoOutput>("output");
         QTest::addColumn<QByteArray>("file");
         QTest::addColumn<QSize>("size");
         QTest::addColumn<int>("length");
         QTest::addColumn<QColor>("colour");
-        QTest::newRow("MPEG-1 with sound") << clip("red.mpg") << QSize(320, 240) << 50 << QColor(Qt::red);
-        QTest::newRow("MPEG-4 AVI with PCM") << clip("blue.avi") << QSize(240, 180) << 40 << QColor(Qt::blue);
-        QTest::newRow("anamorphic MPEG-2") << clip("wide.mpg") << QSize(853, 480) << 30 << QColor(Qt::green);
-        // Sound only: no picture, the unit is the millisecond.
-        QTest::newRow("sound only") << clip("sound.mpg") << QSize() << 1489 << QColor();
+        for (const auto& [output, name] : outputs) {
+            QTest::addRow("%s, MPEG-1 with sound", name)
+                << output << clip("red.mpg") << QSize(320, 240) << 50 << QColor(Qt::red);
+            QTest::addRow("%s, MPEG-4 AVI with PCM", name)
+                << output << clip("blue.avi") << QSize(240, 180) << 40 << QColor(Qt::blue);
+            QTest::addRow("%s, anamorphic MPEG-2", name)
+                << output << clip("wide.mpg") << QSize(853, 480) << 30 << QColor(Qt::green);
+            // Sound only: no picture, the unit is the millisecond.
+            QTest::addRow("%s, sound only", name) << output << clip("sound.mpg") << QSize() << 1489 << QColor();
+        }
     }
     void opens()
     {
+        QFETCH(VideoOutput, output);
         QFETCH(QByteArray, file);
         QFETCH(QSize, size);
         QFETCH(int, length);
         QFETCH(QColor, colour);
+        use(output);
         open(file);
         QVERIFY(player->DeviceID() != 0);
         QCOMPARE(player->DisplayRect(), QRect(QPoint(0, 0), size));
@@ -170,18 +205,89 @@ private slots:
         QCOMPARE(player->Mode(), int(MediaPlayer::mpStopped));
     }
 
-    void seeksToTheFrame_data()
+    // Each clip looks the same whichever way it is drawn.
+    void samePictureEitherWay_data()
     {
         QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<int>("frame");
+        QTest::newRow("MPEG-1") << clip("red.mpg") << 21;
+        QTest::newRow("AVI") << clip("blue.avi") << 13;
+        QTest::newRow("anamorphic MPEG-2") << clip("wide.mpg") << 9;
+    }
+    void samePictureEitherWay()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(int, frame);
+        QList<QImage> shots;
+        for (const auto& [output, name] : outputs) {
+            use(output);
+            open(file);
+            player->setPosition(frame);
+            QTRY_COMPARE(picture().frame, frame);
+            shots << ClipPicture::grab(*screen->panel, player->DisplayRect().size());
+            player->Close();
+        }
+        // Edges of the chroma planes may be upsampled a little differently; all else matches.
+        int differing = 0;
+        for (int y = 0; y < shots[0].height(); ++y) {
+            const auto* one = reinterpret_cast<const QRgb*>(shots[0].constScanLine(y));
+            const auto* other = reinterpret_cast<const QRgb*>(shots[1].constScanLine(y));
+            for (int x = 0; x < shots[0].width(); ++x) {
+                const int difference = std::max({std::abs(qRed(one[x]) - qRed(other[x])),
+                                                 std::abs(qGreen(one[x]) - qGreen(other[x])),
+                                                 std::abs(qBlue(one[x]) - qBlue(other[x]))});
+                differing += difference > 4 ? 1 : 0;
+            }
+        }
+        const int pixels = shots[0].width() * shots[0].height();
+        QVERIFY2(differing * 20 < pixels, qPrintable(QStringLiteral("%1 of %2").arg(differing).arg(pixels)));
+    }
+
+    // Hidden, the window shows nothing, yet each frame is taken at its time: none is dropped.
+    void playsOnWhileHidden_data()
+    {
+        QTest::addColumn<VideoOutput>("output");
+        for (const auto& [output, name] : outputs)
+            QTest::newRow(name) << output;
+    }
+    void playsOnWhileHidden()
+    {
+        QFETCH(VideoOutput, output);
+        use(output);
+        MpvBackend& engine = *screen->engine;
+        open(clip("red.mpg"));
+        screen->window.hide();
+        const MpvBackend::FrameCounts before = engine.frameCounts();
+        player->Play();
+        QTRY_COMPARE_WITH_TIMEOUT(player->Position(), player->Length(), 5000);
+        const MpvBackend::FrameCounts after = engine.frameCounts();
+        QCOMPARE(after.dropped, before.dropped);
+        QCOMPARE(after.drawn, before.drawn);
+
+        player->setPosition(17);
+        screen->window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen->window));
+        QTRY_COMPARE(picture().frame, 17);
+        QVERIFY(picture().shows(Qt::red));
+    }
+
+    void seeksToTheFrame_data()
+    {
+        QTest::addColumn<VideoOutput>("output");
+        QTest::addColumn<QByteArray>("file");
         QTest::addColumn<QList<int>>("frames");
-        QTest::newRow("MPEG-1") << clip("red.mpg") << QList<int>{17, 11, 3, 1, 36, 23, 49, 0};
-        QTest::newRow("AVI") << clip("blue.avi") << QList<int>{23, 5, 38, 39, 1};
-        QTest::newRow("MPEG-2") << clip("wide.mpg") << QList<int>{13, 2, 14, 28, 29, 7};
+        for (const auto& [output, name] : outputs) {
+            QTest::addRow("%s, MPEG-1", name) << output << clip("red.mpg") << QList<int>{17, 11, 3, 1, 36, 23, 49, 0};
+            QTest::addRow("%s, AVI", name) << output << clip("blue.avi") << QList<int>{23, 5, 38, 39, 1};
+            QTest::addRow("%s, MPEG-2", name) << output << clip("wide.mpg") << QList<int>{13, 2, 14, 28, 29, 7};
+        }
     }
     void seeksToTheFrame()
     {
+        QFETCH(VideoOutput, output);
         QFETCH(QByteArray, file);
         QFETCH(QList<int>, frames);
+        use(output);
         open(file);
         for (const int frame : frames) {
             player->setPosition(frame);
@@ -331,15 +437,19 @@ private slots:
     // Either may go first, the video window or the device, even while a movie plays.
     void teardownInEitherOrder_data()
     {
+        QTest::addColumn<VideoOutput>("output");
         QTest::addColumn<bool>("surfaceFirst");
-        QTest::newRow("video window first") << true;
-        QTest::newRow("device first") << false;
+        for (const auto& [output, name] : outputs) {
+            QTest::addRow("%s, video window first", name) << output << true;
+            QTest::addRow("%s, device first", name) << output << false;
+        }
     }
     void teardownInEitherOrder()
     {
+        QFETCH(VideoOutput, output);
         QFETCH(bool, surfaceFirst);
         auto other = std::make_unique<QWidget>();
-        auto device = std::make_unique<MediaPlayer>(std::make_unique<MpvBackend>());
+        auto device = std::make_unique<MediaPlayer>(std::make_unique<MpvBackend>(output));
         device->setDisplay(other.get());
         device->setFileName(clip("red.mpg"));
         device->Open();

@@ -52,6 +52,17 @@ protected:
     void keyPressEvent(QKeyEvent* event) override { seen << QStringLiteral("key %1").arg(event->key()); }
 };
 
+// Both ways of drawing, named for row tags.
+const std::pair<VideoOutput, const char*> outputs[] = {{VideoOutput::Software, "software"},
+                                                        {VideoOutput::OpenGL, "OpenGL"}};
+
+void addOutputRows()
+{
+    QTest::addColumn<VideoOutput>("output");
+    for (const auto& [output, name] : outputs)
+        QTest::newRow(name) << output;
+}
+
 // The surface on screen; each test shows only one.
 VideoSurface* shownSurface()
 {
@@ -69,10 +80,12 @@ class TestVideoSurface : public QObject {
 
 private slots:
     // The surface covers the panel, yet the panel and its window get the input.
+    void forwardsMouseAndKeys_data() { addOutputRows(); }
     void forwardsMouseAndKeys()
     {
+        QFETCH(VideoOutput, output);
         Watcher window;
-        MediaPlayer player(std::make_unique<MpvBackend>());
+        MediaPlayer player(std::make_unique<MpvBackend>(output));
         player.setDisplay(window.panel);
         window.setGeometry(0, 0, 200, 150);
         window.show();
@@ -110,16 +123,18 @@ private slots:
         QVERIFY2(window.seen == expected, qPrintable(window.seen.join(" / ")));
     }
 
-    // The video window itself shows the movie's picture.
+    // The video window itself shows the movie's picture, 1:1 in device pixels.
+    void videoWindowShowsTheMovie_data() { addOutputRows(); }
     void videoWindowShowsTheMovie()
     {
+        QFETCH(VideoOutput, output);
         RecordingBoxes boxes;
-        MediaPlayer player(std::make_unique<MpvBackend>());
+        MediaPlayer player(std::make_unique<MpvBackend>(output));
         QAction snd1;
         TForm2 form(player, snd1, QPoint(0, 0));
         player.setFileName(KAVELO_TEST_DATA "/blue.avi");
         player.Open();
-        form.resize(player.DisplayRect().size());
+        form.resize(player.DisplayRect().size() / form.devicePixelRatioF());
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         QTRY_VERIFY(ClipPicture::onScreen(*form.Panel1, QSize(240, 180)).shows(Qt::blue));
