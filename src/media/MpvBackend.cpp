@@ -188,6 +188,9 @@ struct MpvBackend::Private {
                                                                  : QVariant());
             break;
         }
+        case MPV_EVENT_SET_PROPERTY_REPLY:
+            answered(event, {});
+            break;
         case MPV_EVENT_FILE_LOADED:
             fileLoaded = true;
             break;
@@ -396,9 +399,20 @@ void MpvBackend::unload()
 void MpvBackend::setPaused(bool paused)
 {
     int flag = paused;
-    if (!paused)
+    if (!paused) {
         d->eofMasked = false;
-    mpv_set_property_async(d->mpv, 0, "pause", MPV_FORMAT_FLAG, &flag);
+        mpv_set_property_async(d->mpv, 0, "pause", MPV_FORMAT_FLAG, &flag);
+        return;
+    }
+    const uint64_t id = d->nextRequest++;
+    d->replies[id];
+    if (const int error = mpv_set_property_async(d->mpv, id, "pause", MPV_FORMAT_FLAG, &flag); error < 0)
+        d->replies[id] = Reply{true, error, {}};
+    // Requests run in order: read after the pause has taken, the position is
+    // the frame playback halted on, not a report still on its way.
+    const auto halted = d->await({id, d->get("time-pos")}, QDeadlineTimer(stepTimeoutMs));
+    if (d->entryId >= 0 && halted[1].done && halted[1].error >= 0)
+        d->timePos = halted[1].value.toDouble();
 }
 
 void MpvBackend::seek(int position)
