@@ -72,6 +72,9 @@ const char* const options[][2] = {
     // The software renderer's zimg path gets the colours of untagged SD
     // video wrong; libswscale gets them right, as the OpenGL renderer does.
     {"sws-allow-zimg", "no"},
+    // Its fast path converts colours only, with no scaling at the natural
+    // size: about a fifth of the CPU time of the accurate one.
+    {"sws-fast", "yes"},
     // A volume mixer shows the program, not the engine.
     {"audio-client-name", "Kavelo"},
     // The picture at its natural size in the panel's top-left corner.
