@@ -1,12 +1,20 @@
 // Media figures, printed, under an X server:
 //   bench_media open FILE...       median time of MediaPlayer::Open per file
-//   bench_media play FILE SECONDS  CPU time and peak memory of playing FILE in
-//                                  Kavelo's surface, then in mpv on its own
+//   bench_media play FILE SECONDS  plays FILE for SECONDS in Kavelo's software
+//                                  and OpenGL outputs and in mpv's default and
+//                                  x11 outputs, one after the other, each in a
+//                                  process of its own: CPU, frames drawn and
+//                                  dropped, peak memory, and the ratios
 #include "MediaPlayer.h"
 #include "MpvBackend.h"
+#include "Timing.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -14,29 +22,21 @@
 #include <cstdio>
 #include <string>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
 namespace {
-double seconds(const timeval& t)
-{
-    return t.tv_sec + t.tv_usec / 1e6;
-}
-
-void print(const char* who, const rusage& usage, double wall)
-{
-    std::printf("%-8s cpu %6.2f s (user %.2f, sys %.2f)  peak rss %6.1f MiB  wall %.2f s\n", who,
-                seconds(usage.ru_utime) + seconds(usage.ru_stime), seconds(usage.ru_utime), seconds(usage.ru_stime),
-                usage.ru_maxrss / 1024.0, wall);
-}
-
 struct Window {
     QWidget top;
     QWidget* panel = new QWidget(&top);
-    MediaPlayer player{std::make_unique<MpvBackend>()};
+    MpvBackend* engine;
+    MediaPlayer player;
 
-    Window()
+    explicit Window(std::optional<VideoOutput> output = {})
+        : engine(new MpvBackend(output)), player(std::unique_ptr<MediaBackend>(engine))
     {
         auto* layout = new QVBoxLayout(&top);
         layout->setContentsMargins(0, 0, 0, 0);
@@ -54,10 +54,7 @@ int openLatency(int argc, char** argv)
         std::vector<double> times;
         for (int run = 0; run < 15; ++run) {
             window.player.setFileName(argv[i]);
-            QElapsedTimer timer;
-            timer.start();
-            window.player.Open();
-            times.push_back(timer.nsecsElapsed() / 1e6);
+            times.push_back(milliseconds([&] { window.player.Open(); }));
             window.player.Close();
         }
         std::sort(times.begin(), times.end());
@@ -67,38 +64,186 @@ int openLatency(int argc, char** argv)
     return 0;
 }
 
-int play(char** argv)
-{
-    const double length = std::atof(argv[3]);
-    QElapsedTimer wall;
-    wall.start();
-    {
-        Window window;
-        window.player.setFileName(argv[2]);
-        window.player.Open();
-        window.top.resize(window.player.DisplayRect().size());
-        window.player.Play();
-        QTimer::singleShot(int(length * 1000), qApp, &QApplication::quit);
-        QApplication::exec();
-    }
-    rusage self{};
-    getrusage(RUSAGE_SELF, &self);
-    print("kavelo", self, wall.nsecsElapsed() / 1e9);
+// One player's run: what its process cost and what it showed.
+struct Run {
+    const char* name;
+    double cpu = 0;
+    double peakMiB = 0;
+    int drawn = -1;
+    int dropped = -1;
+    double cpuPerFrameMs() const { return drawn > 0 ? cpu / drawn * 1000 : 0; }
+};
 
-    const std::string end = "--length=" + std::string(argv[3]);
-    wall.restart();
+double seconds(const timeval& t)
+{
+    return t.tv_sec + t.tv_usec / 1e6;
+}
+
+// Runs a program to its end; its standard output is returned.
+std::string runProcess(std::vector<std::string> args, Run& run)
+{
+    int out[2];
+    if (::pipe(out) != 0)
+        return {};
     const pid_t child = fork();
     if (child == 0) {
-        execlp("mpv", "mpv", "--no-config", "--really-quiet", "--vo=gpu", "--gpu-sw=yes", "--ao=null",
-               "--geometry=0:0", end.c_str(), argv[2], static_cast<char*>(nullptr));
+        ::dup2(out[1], STDOUT_FILENO);
+        ::close(out[0]);
+        ::close(out[1]);
+        std::vector<char*> argv;
+        for (std::string& arg : args)
+            argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        execvp(argv[0], argv.data());
         _exit(127);
     }
+    ::close(out[1]);
+    std::string output;
+    char buffer[256];
+    for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;)
+        output.append(buffer, n);
+    ::close(out[0]);
     int status = 0;
-    rusage mpv{};
-    wait4(child, &status, 0, &mpv);
+    rusage usage{};
+    wait4(child, &status, 0, &usage);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        std::printf("mpv failed (status %d)\n", status);
-    print("mpv", mpv, wall.nsecsElapsed() / 1e9);
+        std::printf("%s failed (status %d)\n", run.name, status);
+    run.cpu = seconds(usage.ru_utime) + seconds(usage.ru_stime);
+    run.peakMiB = usage.ru_maxrss / 1024.0;
+    return output;
+}
+
+// The child's part: play FILE for SECONDS in Kavelo's surface and print the frame counts.
+int playInKavelo(const char* output, const char* file, double length)
+{
+    Window window(std::string(output) == "software" ? VideoOutput::Software : VideoOutput::OpenGL);
+    window.player.setFileName(file);
+    window.player.Open();
+    window.top.resize(window.player.DisplayRect().size());
+    window.player.Play();
+    QTimer::singleShot(int(length * 1000), qApp, &QApplication::quit);
+    QApplication::exec();
+    const MpvBackend::FrameCounts counts = window.engine->frameCounts();
+    std::printf("%d %d\n", counts.drawn, counts.dropped);
+    return 0;
+}
+
+// mpv's JSON IPC: one request, its answer's "data".
+struct MpvIpc {
+    int fd = -1;
+    std::string pending;
+
+    bool connectTo(const std::string& path)
+    {
+        for (int attempt = 0; attempt < 200 && fd < 0; ++attempt) {
+            fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            path.copy(address.sun_path, sizeof address.sun_path - 1);
+            if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+                ::close(fd);
+                fd = -1;
+                QThread::msleep(25);
+            }
+        }
+        return fd >= 0;
+    }
+    ~MpvIpc()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    void send(const QJsonObject& message)
+    {
+        const QByteArray line = QJsonDocument(message).toJson(QJsonDocument::Compact) + '\n';
+        (void)::write(fd, line.constData(), line.size());
+    }
+    // The next message from mpv; empty when the connection ends.
+    QJsonObject receive()
+    {
+        for (;;) {
+            if (const size_t end = pending.find('\n'); end != std::string::npos) {
+                const QByteArray line = QByteArray::fromStdString(pending.substr(0, end));
+                pending.erase(0, end + 1);
+                return QJsonDocument::fromJson(line).object();
+            }
+            char buffer[512];
+            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            if (n <= 0)
+                return {};
+            pending.append(buffer, n);
+        }
+    }
+    QJsonValue get(const char* property, int id)
+    {
+        send({{"command", QJsonArray{"get_property", property}}, {"request_id", id}});
+        for (QJsonObject reply = receive(); !reply.isEmpty(); reply = receive()) {
+            if (reply.value("request_id").toInt() == id)
+                return reply.value("data");
+        }
+        return {};
+    }
+};
+
+// mpv on its own with one video output; frames counted over IPC when it stands at the end.
+void playInMpv(Run& run, const std::vector<std::string>& vo, const char* file, const char* length)
+{
+    QTemporaryDir folder;
+    const std::string socketPath = folder.filePath("mpv.sock").toStdString();
+    std::vector<std::string> args{"mpv", "--no-config", "--really-quiet", "--geometry=0:0", "--keep-open=yes",
+                                  "--audio-fallback-to-null=yes", "--input-ipc-server=" + socketPath,
+                                  std::string("--length=") + length};
+    args.insert(args.end(), vo.begin(), vo.end());
+    args.push_back(file);
+    int played = 0;
+    QThread* counter = QThread::create([&] {
+        MpvIpc ipc;
+        if (!ipc.connectTo(socketPath))
+            return;
+        ipc.send({{"command", QJsonArray{"observe_property", 1, "eof-reached"}}});
+        for (QJsonObject message = ipc.receive(); !message.isEmpty(); message = ipc.receive()) {
+            if (message.value("event") == "property-change" && message.value("data").toBool())
+                break;
+        }
+        run.dropped = ipc.get("frame-drop-count", 2).toInt();
+        played = ipc.get("estimated-frame-number", 3).toInt();
+        ipc.send({{"command", QJsonArray{"quit"}}});
+    });
+    counter->start();
+    runProcess(args, run);
+    counter->wait();
+    delete counter;
+    run.drawn = played - run.dropped;
+}
+
+int play(char** argv)
+{
+    const char* file = argv[2];
+    const char* length = argv[3];
+    std::vector<Run> runs{{"Kavelo software"}, {"Kavelo OpenGL"}, {"mpv default"}, {"mpv x11"}};
+    for (int i = 0; i < 2; ++i) {
+        const std::string counts =
+            runProcess({QCoreApplication::applicationFilePath().toStdString(), "kavelo", i == 0 ? "software" : "opengl",
+                        file, length},
+                       runs[i]);
+        std::sscanf(counts.c_str(), "%d %d", &runs[i].drawn, &runs[i].dropped);
+    }
+    playInMpv(runs[2], {"--vo=gpu", "--gpu-sw=yes"}, file, length);
+    playInMpv(runs[3], {"--vo=x11"}, file, length);
+
+    std::printf("%s s of %s\n", length, file);
+    std::printf("%-16s %8s %7s %8s %9s %12s\n", "", "CPU s", "drawn", "dropped", "peak MiB", "CPU ms/drawn");
+    for (const Run& run : runs)
+        std::printf("%-16s %8.2f %7d %8d %9.1f %12.2f\n", run.name, run.cpu, run.drawn, run.dropped, run.peakMiB,
+                    run.cpuPerFrameMs());
+    const Run& software = runs[0];
+    const int frames = software.drawn + software.dropped;
+    std::printf("software path, CPU per drawn frame: %.2fx mpv default (target <= 0.35), %.2fx mpv x11 (target <= 1.1)\n",
+                software.cpuPerFrameMs() / runs[2].cpuPerFrameMs(), software.cpuPerFrameMs() / runs[3].cpuPerFrameMs());
+    std::printf("software path, dropped %.1f %% (target <= 1 %%); peak RSS %.2fx mpv default (target <= 1)\n",
+                frames > 0 ? 100.0 * software.dropped / frames : 0.0, software.peakMiB / runs[2].peakMiB);
+    std::printf("OpenGL path, CPU per drawn frame: %.2fx mpv default\n",
+                runs[1].cpuPerFrameMs() / runs[2].cpuPerFrameMs());
     return 0;
 }
 }
@@ -110,6 +255,8 @@ int main(int argc, char** argv)
         return openLatency(argc, argv);
     if (argc == 4 && std::string(argv[1]) == "play")
         return play(argv);
+    if (argc == 5 && std::string(argv[1]) == "kavelo")
+        return playInKavelo(argv[2], argv[3], std::atof(argv[4]));
     std::fprintf(stderr, "usage: bench_media open FILE... | bench_media play FILE SECONDS\n");
     return 2;
 }
