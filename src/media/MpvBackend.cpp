@@ -337,7 +337,7 @@ MpvBackend::~MpvBackend()
 
 void MpvBackend::setDisplay(QWidget* panel)
 {
-    d->surface = new VideoSurface(d->mpv, d->output.value_or(suitedVideoOutput()), panel);
+    d->surface = new VideoSurface(d->mpv, d->output ? *d->output : suitedVideoOutput(), panel);
     QWidget* container = QWidget::createWindowContainer(d->surface, panel);
     auto* layout = new QVBoxLayout(panel);
     layout->setContentsMargins(0, 0, 0, 0);
