@@ -79,11 +79,14 @@ void TForm2::Panel1MouseMove(int x)
     if (MPlay1.DeviceID() == 0 || !Dragging)
         return;
     const int length = MPlay1.Length();
-    DragPos = MPlay1.Position() + (x - DragX) * scrubUnitsPerPixel;
-    if (DragPos < 0)
+    // Wide: a movie of unknown length is as long as an int allows.
+    const qint64 target = qint64(MPlay1.Position()) + qint64(x - DragX) * scrubUnitsPerPixel;
+    if (target < 0)
         DragPos = 0;
-    else if (DragPos > length)
+    else if (target > length)
         DragPos = length - 1;
+    else
+        DragPos = int(target);
     showProgress(DragPos, length);
 }
 

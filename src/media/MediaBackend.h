@@ -2,14 +2,19 @@
 
 #include <QByteArray>
 #include <QSize>
+#include <limits>
 
 class QWidget;
+
+// The length of a file that names none, or one too long for an int: the real
+// one is known when playback reaches the end.
+constexpr int unknownLength = std::numeric_limits<int>::max();
 
 // What a loaded file offers. Units are the device's: frames for a file with
 // video, milliseconds for a file without.
 struct MediaInfo {
     QSize displaySize; // natural size with the pixel aspect applied; empty without video
-    int length = 0;    // frame count, or milliseconds without video
+    int length = 0;    // frame count, or milliseconds without video, or unknownLength
 };
 
 // The engine behind the media device. All calls come from the GUI thread.
@@ -18,9 +23,9 @@ public:
     virtual ~MediaBackend() = default;
     // Where the picture goes; called once, before the first load.
     virtual void setDisplay(QWidget* panel) = 0;
-    // Loads a local file, paused at its start, and returns once its length
-    // and display size are known. Throws EMCIDeviceError on failure, with
-    // nothing left loaded.
+    // Unloads what was loaded, loads a local file, paused at its start, and
+    // returns once its length and display size are known. Throws
+    // EMCIDeviceError on failure, with nothing left loaded.
     virtual MediaInfo load(const QByteArray& path) = 0;
     virtual void unload() = 0;
     virtual void setPaused(bool paused) = 0;

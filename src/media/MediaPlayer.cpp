@@ -28,7 +28,8 @@ void MediaPlayer::requireDevice() const
 
 void MediaPlayer::Open()
 {
-    Close();
+    // The engine unloads what was open as part of the load, within its time.
+    forgetDevice();
     const MediaInfo info = m_backend->load(m_fileName);
     m_length = std::max(info.length, 0);
     m_displayRect = QRect(QPoint(0, 0), info.displaySize);
@@ -43,10 +44,23 @@ void MediaPlayer::Close()
     if (m_deviceId == 0)
         return;
     m_backend->unload();
+    forgetDevice();
+}
+
+void MediaPlayer::forgetDevice()
+{
     m_deviceId = 0;
     m_length = 0;
     m_displayRect = QRect();
     m_state = State::Stopped;
+}
+
+int MediaPlayer::knownLength() const
+{
+    // One short of the top, so that a step past the end still fits an int.
+    if (m_length == unknownLength && m_backend->atEnd())
+        m_length = std::clamp(m_backend->position(), 0, unknownLength - 1);
+    return m_length;
 }
 
 void MediaPlayer::Play()
@@ -87,16 +101,16 @@ int MediaPlayer::Position() const
     if (m_deviceId == 0)
         return 0;
     if (m_backend->atEnd())
-        return m_length;
+        return knownLength();
     // Only the end itself reads as the length.
-    return std::clamp(m_backend->position(), 0, std::max(m_length - 1, 0));
+    return std::clamp(m_backend->position(), 0, std::max(knownLength() - 1, 0));
 }
 
 void MediaPlayer::setPosition(int position)
 {
     requireDevice();
     // The device refuses a place outside the movie; that is not reported.
-    if (position < 0 || position > m_length)
+    if (position < 0 || position > knownLength())
         return;
     if (m_state == State::Playing) {
         m_backend->setPaused(true);
@@ -108,7 +122,7 @@ void MediaPlayer::setPosition(int position)
 int MediaPlayer::Length() const
 {
     requireDevice();
-    return m_length;
+    return knownLength();
 }
 
 int MediaPlayer::Mode() const

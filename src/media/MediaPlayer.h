@@ -41,12 +41,15 @@ public:
 
 private:
     void requireDevice() const;
+    void forgetDevice();
+    int knownLength() const;
 
     std::unique_ptr<MediaBackend> m_backend;
     QByteArray m_fileName;
     int m_deviceId = 0;
     int m_nextDeviceId = 1;
-    int m_length = 0;
+    // unknownLength until the end of a file that names none is reached.
+    mutable int m_length = 0;
     QRect m_displayRect;
     enum class State { Stopped, Playing, Paused } m_state = State::Stopped;
 };

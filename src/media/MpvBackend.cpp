@@ -4,6 +4,7 @@
 #include "VideoSurface.h"
 
 #include <QDeadlineTimer>
+#include <QLoggingCategory>
 #include <QPointer>
 #include <QVBoxLayout>
 #include <QVariant>
@@ -12,14 +13,20 @@
 #include <clocale>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <map>
 #include <mpv/client.h>
 #include <sys/stat.h>
 #include <vector>
 
 namespace {
+Q_LOGGING_CATEGORY(lcMedia, "kavelo.media")
+
 const QString unknownError = QStringLiteral("原因不明のｴﾗｰ");
-constexpr int loadTimeoutMs = 10000;
+const QString unrecognisedFormat = QStringLiteral("ﾌｧｲﾙの形式を認識できません");
+const QString unreadable = QStringLiteral("ﾌｧｲﾙを読み込めません");
+const QString nothingPlayable = QStringLiteral("再生できる映像も音声もありません");
+const QString tooSlow = QStringLiteral("時間内に開けませんでした");
 constexpr int stepTimeoutMs = 5000;
 
 const char* const options[][2] = {
@@ -41,18 +48,6 @@ const char* const options[][2] = {
     {"terminal", "no"},
     {"osd-level", "0"},
     {"resume-playback", "no"},
-    // A path is one local file: no companion files, no references to other
-    // files or URLs, no playlists, EDL, cue sheets or ordered chapters, and
-    // libavformat may open nothing but files.
-    {"autoload-files", "no"},
-    {"sub-auto", "no"},
-    {"audio-file-auto", "no"},
-    {"cover-art-auto", "no"},
-    {"access-references", "no"},
-    {"load-unsafe-playlists", "no"},
-    {"ordered-chapters", "no"},
-    {"demuxer", "lavf"},
-    {"demuxer-lavf-o", "protocol_whitelist=file"},
     // The device: stays alive with nothing loaded, holds the last frame at the
     // end, opens paused, and plays silently when there is no sound device.
     {"idle", "yes"},
@@ -82,6 +77,54 @@ const char* const options[][2] = {
     {"video-align-x", "-1"},
     {"video-align-y", "-1"},
 };
+
+// A path is one local file: no companion files, no references to other files
+// or URLs, no playlists, EDL, cue sheets or ordered chapters, and libavformat
+// may open nothing but files. Without any one of these nothing is opened.
+const char* const localFileOptions[][2] = {
+    {"autoload-files", "no"},
+    {"sub-auto", "no"},
+    {"audio-file-auto", "no"},
+    {"cover-art-auto", "no"},
+    {"access-references", "no"},
+    {"load-unsafe-playlists", "no"},
+    {"ordered-chapters", "no"},
+    {"demuxer", "lavf"},
+    {"demuxer-lavf-o", "protocol_whitelist=file"},
+};
+
+bool setOption(mpv_handle* mpv, const char* name, const char* value)
+{
+    const int error = mpv_set_option_string(mpv, name, value);
+    if (error < 0)
+        qCWarning(lcMedia, "option %s=%s refused: %s", name, value, mpv_error_string(error));
+    return error >= 0;
+}
+
+// The engine's failure in the user's words; its own text goes to the log.
+QString failureText(int error)
+{
+    switch (error) {
+    case MPV_ERROR_UNKNOWN_FORMAT:
+        return unrecognisedFormat;
+    case MPV_ERROR_LOADING_FAILED:
+        return unreadable;
+    case MPV_ERROR_NOTHING_TO_PLAY:
+        return nothingPlayable;
+    default:
+        return unknownError;
+    }
+}
+
+// Units as an int: a hostile file may claim any time, and none may wrap.
+int saturatedUnits(double units)
+{
+    if (!(units > 0))
+        return 0;
+    if (units >= std::numeric_limits<int>::max())
+        return std::numeric_limits<int>::max();
+    return static_cast<int>(std::lround(units));
+}
 
 enum Observed : uint64_t { TimePos = 1, EofReached, DWidth, DHeight, FirstRequest };
 
@@ -120,6 +163,9 @@ struct MpvBackend::Private {
     QObject receiver; // queued wakeups land here and die with it
     std::atomic<bool> wakeupPosted = false;
     QPointer<VideoSurface> surface;
+    std::chrono::milliseconds openBudget{};
+    // A local-file option the engine refused: then nothing may be opened.
+    QByteArray refusedOption;
 
     // What the observed properties said last.
     double timePos = 0;
@@ -128,7 +174,10 @@ struct MpvBackend::Private {
     qint64 dheight = 0;
 
     // The file being loaded or loaded; entryId -1 when none.
+    QByteArray path;
     qint64 entryId = -1;
+    // The file the engine started last: events of a file given up on are not this one's.
+    qint64 startedEntry = -1;
     bool fileLoaded = false;
     bool ended = false;
     int endError = 0;
@@ -149,6 +198,7 @@ struct MpvBackend::Private {
         timePos = 0;
         eofReached = false;
         dwidth = dheight = 0;
+        path.clear();
         entryId = -1;
         fileLoaded = ended = heldAtEnd = eofMasked = false;
         endError = 0;
@@ -194,11 +244,16 @@ struct MpvBackend::Private {
         case MPV_EVENT_SET_PROPERTY_REPLY:
             answered(event, {});
             break;
+        case MPV_EVENT_START_FILE:
+            startedEntry = static_cast<const mpv_event_start_file*>(event.data)->playlist_entry_id;
+            break;
         case MPV_EVENT_FILE_LOADED:
-            fileLoaded = true;
+            if (startedEntry == entryId)
+                fileLoaded = true;
             break;
         case MPV_EVENT_PLAYBACK_RESTART:
-            ++restarts;
+            if (startedEntry == entryId)
+                ++restarts;
             break;
         case MPV_EVENT_END_FILE: {
             const auto* end = static_cast<const mpv_event_end_file*>(event.data);
@@ -290,23 +345,35 @@ struct MpvBackend::Private {
         return answers;
     }
 
-    void stop()
+    // Within the deadline of the action it is part of; what is still under
+    // way then is left to finish on its own.
+    void stop(QDeadlineTimer deadline)
     {
-        await({command({"stop"})}, QDeadlineTimer(stepTimeoutMs));
+        await({command({"stop"})}, deadline);
         if (entryId >= 0)
-            waitUntil([this] { return ended; }, QDeadlineTimer(stepTimeoutMs));
+            waitUntil([this] { return ended; }, deadline);
         resetFile();
     }
 
-    [[noreturn]] void failLoad(const QString& text)
+    [[noreturn]] void failLoad(const QString& text, QDeadlineTimer deadline)
     {
-        stop();
+        qCWarning(lcMedia, "%s: %s", path.constData(), qUtf8Printable(text));
+        stop(deadline);
         throw EMCIDeviceError(text);
+    }
+
+    [[noreturn]] void failLoad(int error, QDeadlineTimer deadline)
+    {
+        qCWarning(lcMedia, "%s: %s", path.constData(), error < 0 ? mpv_error_string(error) : "ended while loading");
+        stop(deadline);
+        throw EMCIDeviceError(failureText(error));
     }
 };
 
-MpvBackend::MpvBackend(std::optional<VideoOutput> output) : d(std::make_unique<Private>())
+MpvBackend::MpvBackend(std::optional<VideoOutput> output, std::chrono::milliseconds openBudget)
+    : d(std::make_unique<Private>())
 {
+    d->openBudget = openBudget;
     // libmpv refuses to start with any other numeric locale; Qt sets the user's.
     std::setlocale(LC_NUMERIC, "C");
     d->output = output;
@@ -314,7 +381,10 @@ MpvBackend::MpvBackend(std::optional<VideoOutput> output) : d(std::make_unique<P
     if (!d->mpv)
         throw EMCIDeviceError(unknownError);
     for (const auto& option : options)
-        mpv_set_option_string(d->mpv, option[0], option[1]);
+        setOption(d->mpv, option[0], option[1]);
+    for (const auto& option : localFileOptions)
+        if (!setOption(d->mpv, option[0], option[1]) && d->refusedOption.isEmpty())
+            d->refusedOption = option[0];
     if (mpv_initialize(d->mpv) < 0) {
         mpv_terminate_destroy(d->mpv);
         throw EMCIDeviceError(unknownError);
@@ -346,45 +416,57 @@ void MpvBackend::setDisplay(QWidget* panel)
 
 MediaInfo MpvBackend::load(const QByteArray& path)
 {
-    unload();
+    // One deadline for the whole open: unloading what was loaded, loading,
+    // and cleaning up after a failure.
+    const QDeadlineTimer deadline(d->openBudget);
+    if (d->entryId >= 0)
+        d->stop(deadline);
+    if (!d->refusedOption.isEmpty())
+        throw EMCIDeviceError(QStringLiteral("再生ｴﾝｼﾞﾝが設定 %1 を受け付けないため開けません").arg(QString::fromLatin1(d->refusedOption)));
+    d->path = path;
     // Only a regular file: a pipe or device could keep mpv waiting for ever.
     struct stat status;
     if (::stat(path.constData(), &status) != 0 || !S_ISREG(status.st_mode))
-        throw EMCIDeviceError(QString::fromUtf8(mpv_error_string(MPV_ERROR_LOADING_FAILED)));
+        d->failLoad(MPV_ERROR_LOADING_FAILED, deadline);
     // "./" keeps a relative path from being read as a protocol or URL.
     const QByteArray local = path.startsWith('/') ? path : "./" + path;
 
-    const QDeadlineTimer deadline(loadTimeoutMs);
     setPaused(true); // requests run in order: the file opens paused
     const Reply loaded = d->await({d->command({"loadfile", local.constData()})}, deadline)[0];
     if (!loaded.done)
-        d->failLoad(unknownError);
+        d->failLoad(tooSlow, deadline);
     if (loaded.error < 0)
-        d->failLoad(QString::fromUtf8(mpv_error_string(loaded.error)));
+        d->failLoad(loaded.error, deadline);
     d->entryId = loaded.value.toMap().value(QStringLiteral("playlist_entry_id"), -1).toLongLong();
 
     // Paused at the start with the first frame decoded, or failed.
     if (!d->waitUntil([this] { return d->ended || (d->fileLoaded && d->restarts > 0); }, deadline))
-        d->failLoad(unknownError);
+        d->failLoad(tooSlow, deadline);
     if (d->ended)
-        d->failLoad(d->endError < 0 ? QString::fromUtf8(mpv_error_string(d->endError)) : unknownError);
+        d->failLoad(d->endError, deadline);
 
-    const bool video = d->await({d->get("vo-configured")}, deadline)[0].value.toBool();
+    const auto outputs = d->await({d->get("vo-configured"), d->get("audio-params")}, deadline);
+    if (!outputs[0].done || !outputs[1].done)
+        d->failLoad(tooSlow, deadline);
+    const bool video = outputs[0].value.toBool();
+    if (!video && outputs[1].error < 0)
+        d->failLoad(MPV_ERROR_NOTHING_TO_PLAY, deadline);
     if (video && !d->waitUntil([this] { return d->ended || (d->dwidth > 0 && d->dheight > 0); }, deadline))
-        d->failLoad(unknownError);
+        d->failLoad(tooSlow, deadline);
     if (d->ended)
-        d->failLoad(unknownError);
+        d->failLoad(d->endError, deadline);
 
     const auto timing =
         d->await({d->get("time-pos"), d->get("duration"), d->get("container-fps")}, deadline);
-    if (!timing[0].done || !timing[1].done)
-        d->failLoad(unknownError);
+    if (!timing[0].done || !timing[1].done || !timing[2].done)
+        d->failLoad(tooSlow, deadline);
     d->origin = timing[0].value.toDouble();
     const double fps = timing[2].value.toDouble();
     // Streams that name no rate get mpv's own default.
     d->unitsPerSecond = video ? (fps > 0 ? fps : 25.0) : 1000.0;
     const double units = (timing[1].value.toDouble() - d->origin) * d->unitsPerSecond;
-    d->length = units > 0 ? static_cast<int>(std::lround(units)) : 0;
+    // Without a length of its own a file plays until its end tells it.
+    d->length = timing[1].error >= 0 && units > 0 ? saturatedUnits(units) : unknownLength;
 
     MediaInfo info;
     info.length = d->length;
@@ -396,7 +478,7 @@ MediaInfo MpvBackend::load(const QByteArray& path)
 void MpvBackend::unload()
 {
     if (d->entryId >= 0)
-        d->stop();
+        d->stop(QDeadlineTimer(stepTimeoutMs));
 }
 
 void MpvBackend::setPaused(bool paused)
@@ -449,7 +531,7 @@ int MpvBackend::position()
 {
     if (d->entryId < 0)
         return 0;
-    return std::max(0, static_cast<int>(std::lround((d->timePos - d->origin) * d->unitsPerSecond)));
+    return saturatedUnits((d->timePos - d->origin) * d->unitsPerSecond);
 }
 
 bool MpvBackend::atEnd()

@@ -3,6 +3,7 @@
 #include "MediaBackend.h"
 #include "VideoOutput.h"
 
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -14,7 +15,9 @@
 // process, so make it after the QApplication, which sets the user's.
 class MpvBackend final : public MediaBackend {
 public:
-    explicit MpvBackend(std::optional<VideoOutput> output = {});
+    // openBudget: how long one load may take, failure and cleanup included.
+    explicit MpvBackend(std::optional<VideoOutput> output = {},
+                        std::chrono::milliseconds openBudget = std::chrono::seconds(10));
     ~MpvBackend() override;
 
     void setDisplay(QWidget* panel) override;

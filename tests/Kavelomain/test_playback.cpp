@@ -107,6 +107,24 @@ private slots:
         QCOMPARE(p.caption(), QStringLiteral("clip.avi [121/900]"));
     }
 
+    // A movie that names no length plays to its real end before the poll moves on.
+    void unknownLengthIsLearntAtTheEnd()
+    {
+        Program p({{"/movies/a.avi", {pictureA, unknownLength}}, {"/movies/b.avi", {pictureB, 50}}});
+        p.engine->ends.insert("/movies/a.avi", 70);
+        QVERIFY(p.start(0));
+        p.engine->advance(69);
+        QVERIFY(p.poll());
+        QCOMPARE(p.f1.PlayIndex, 0);
+        QCOMPARE(p.caption(), QStringLiteral("a.avi [69/2147483647]"));
+        p.engine->advance(1);
+        QCOMPARE(p.f1.MPlay1.Position(), 70);
+        QCOMPARE(p.f1.MPlay1.Length(), 70);
+        QVERIFY(p.poll());
+        QCOMPARE(p.f1.PlayIndex, 1);
+        QCOMPARE(p.engine->loaded, QByteArray("/movies/b.avi"));
+    }
+
     void captionIsShownLiterally_data()
     {
         QTest::addColumn<QByteArray>("name");

@@ -54,3 +54,21 @@ LC_ALL=C awk 'BEGIN { srand(7); for (i = 0; i < 4096; i++) printf "%c", int(rand
 # 160x120, 25 fps. Its level is -9 dB RMS of full scale; MP2 keeps that within 0.2 dB.
 ff -f lavfi -i "color=c=gray:s=160x120:r=25:d=2" -f lavfi -i "aevalsrc=0.5*sin(2*PI*1000*t):s=44100:d=2" \
   -c:v mpeg1video -q:v 8 -c:a mp2 -b:a 64k -f mpeg tone.mpg
+
+# patch FILE OFFSET BYTES: overwrites bytes in place (BYTES as printf escapes).
+patch() { printf "$3" | dd of="$1" bs=1 seek="$2" conv=notrunc status=none; }
+# at FILE CHUNK: the offset of the first chunk of that name (its data starts 8 bytes later).
+at() { LC_ALL=C grep -obUa "$2" "$1" | head -n 1 | cut -d: -f1; }
+
+# A tiny yellow MPEG-4 AVI, 64x48, 25 fps, 20 frames, that claims 0xFFFFFFFF
+# frames: in the main header, the stream header and the OpenDML header.
+ff -f lavfi -i "color=c=yellow:s=64x48:r=25:d=0.8" -c:v mpeg4 -q:v 4 -g 12 endless.avi
+patch endless.avi $(($(at endless.avi avih) + 8 + 16)) '\xff\xff\xff\xff'
+patch endless.avi $(($(at endless.avi strh) + 8 + 32)) '\xff\xff\xff\xff'
+patch endless.avi $(($(at endless.avi dmlh) + 8)) '\xff\xff\xff\xff'
+
+# Raw video that claims 65535x65535 (8x8 in truth), no sound: nothing in it can be played.
+ff -f lavfi -i "color=c=white:s=8x8:r=25:d=0.2" -c:v rawvideo -pix_fmt bgr24 huge.avi
+patch huge.avi $(($(at huge.avi avih) + 8 + 32)) '\xff\xff\x00\x00\xff\xff\x00\x00'
+patch huge.avi $(($(at huge.avi strh) + 8 + 52)) '\xff\xff\xff\xff'
+patch huge.avi $(($(at huge.avi strf) + 8 + 4)) '\xff\xff\x00\x00\xff\xff\x00\x00'

@@ -6,9 +6,47 @@
 #include <QVBoxLayout>
 #include <QtTest>
 #include <arpa/inet.h>
+#include <cstring>
+#include <dlfcn.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+// The few libmpv calls the tests make to hold up or refuse what the device asks.
+struct mpv_handle;
+extern "C" {
+mpv_handle* mpv_create_client(mpv_handle* core, const char* name);
+int mpv_hook_add(mpv_handle* client, uint64_t reply, const char* name, int priority);
+void mpv_destroy(mpv_handle* client);
+}
+
+namespace {
+// The option the engine is to refuse, as if it did not know it.
+const char* refusedOption = nullptr;
+// The engine core made last.
+mpv_handle* lastCore = nullptr;
+
+template <class Function>
+Function* libmpv(const char* name)
+{
+    return reinterpret_cast<Function*>(::dlsym(RTLD_NEXT, name));
+}
+}
+
+// These stand in for libmpv's own, which they call.
+extern "C" int mpv_set_option_string(mpv_handle* handle, const char* name, const char* value)
+{
+    if (refusedOption && std::strcmp(name, refusedOption) == 0)
+        return -5; // MPV_ERROR_OPTION_NOT_FOUND
+    static const auto real = libmpv<int(mpv_handle*, const char*, const char*)>("mpv_set_option_string");
+    return real(handle, name, value);
+}
+
+extern "C" mpv_handle* mpv_create()
+{
+    static const auto real = libmpv<mpv_handle*()>("mpv_create");
+    return lastCore = real();
+}
 
 namespace {
 // A listening socket on the loopback that tells whether anyone connected.
@@ -349,24 +387,114 @@ private slots:
         QCOMPARE(player->Mode(), int(MediaPlayer::mpNotReady));
     }
 
+    // The user reads a short message, the log keeps the engine's own text.
     void openFails_data()
     {
         QTest::addColumn<QByteArray>("file");
         QTest::addColumn<QString>("message");
-        QTest::newRow("missing") << clip("missing.mpg") << "loading failed";
-        QTest::newRow("folder") << QByteArray(KAVELO_TEST_DATA) << "loading failed";
-        QTest::newRow("random bytes") << clip("garbage.avi") << "unrecognized file format";
+        QTest::addColumn<QString>("logged");
+        const QString unreadable = QStringLiteral("ﾌｧｲﾙを読み込めません");
+        QTest::newRow("missing") << clip("missing.mpg") << unreadable << "loading failed";
+        QTest::newRow("folder") << QByteArray(KAVELO_TEST_DATA) << unreadable << "loading failed";
+        QTest::newRow("random bytes") << clip("garbage.avi") << QStringLiteral("ﾌｧｲﾙの形式を認識できません") << "unrecognized file format";
+        QTest::newRow("no picture, no sound") << clip("huge.avi") << QStringLiteral("再生できる映像も音声もありません") << "no audio or video data played";
     }
     void openFails()
     {
         QFETCH(QByteArray, file);
         QFETCH(QString, message);
+        QFETCH(QString, logged);
         open(clip("blue.avi"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QRegularExpression::escape(QString::fromUtf8(file) + ": " + logged) + '$'));
         QCOMPARE(failureOf([&] { open(file); }), message);
         QCOMPARE(player->DeviceID(), 0);
         QCOMPARE(player->Mode(), int(MediaPlayer::mpNotReady));
         open(clip("red.mpg"));
         QCOMPARE(player->DisplayRect().size(), QSize(320, 240));
+    }
+
+    // A length beyond an int counts as unknown: it is learnt at the end.
+    void hostileLengthPlaysToItsEnd()
+    {
+        // The file claims 0xFFFFFFFF frames.
+        open(clip("endless.avi"));
+        QCOMPARE(player->DisplayRect().size(), QSize(64, 48));
+        QCOMPARE(player->Length(), unknownLength);
+        QCOMPARE(player->Position(), 0);
+        player->Play();
+        int last = 0;
+        QDeadlineTimer deadline(5000);
+        while (player->Mode() == MediaPlayer::mpPlaying && !deadline.hasExpired()) {
+            const int position = player->Position();
+            QVERIFY(position >= last && position < player->Length());
+            last = position;
+            QTest::qWait(10);
+        }
+        QCOMPARE(player->Mode(), int(MediaPlayer::mpStopped));
+        // The last of its 20 frames is the end.
+        QCOMPARE(player->Length(), 19);
+        QCOMPARE(player->Position(), 19);
+        player->Play();
+        QVERIFY(player->Position() < 19);
+        QCOMPARE(player->Length(), 19);
+    }
+
+    // An engine stuck opening a file keeps the open no longer than its budget.
+    void openKeepsToItsBudget()
+    {
+        QWidget other;
+        MediaPlayer device(std::make_unique<MpvBackend>(std::nullopt, std::chrono::milliseconds(1000)));
+        device.setDisplay(&other);
+        // A client that never lets loading go on.
+        mpv_handle* staller = mpv_create_client(lastCore, "staller");
+        QVERIFY(staller);
+        QCOMPARE(mpv_hook_add(staller, 1, "on_load", 0), 0);
+        auto atExit = qScopeGuard([&] { mpv_destroy(staller); });
+        device.setFileName(clip("red.mpg"));
+        const QString tooSlow = QStringLiteral("時間内に開けませんでした");
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("red\\.mpg: " + tooSlow + '$'));
+        QElapsedTimer took;
+        took.start();
+        QCOMPARE(failureOf([&] { device.Open(); }), tooSlow);
+        // Waits of their own after the budget would add seconds.
+        QVERIFY2(took.elapsed() < 2500, qPrintable(QString::number(took.elapsed())));
+        QCOMPARE(device.DeviceID(), 0);
+
+        atExit.dismiss();
+        mpv_destroy(staller);
+        device.Open();
+        QCOMPARE(device.DisplayRect().size(), QSize(320, 240));
+        QCOMPARE(device.Length(), 50);
+    }
+
+    // An option that keeps a path a local file, refused by the engine: nothing
+    // is opened. Any other refused option is only logged.
+    void refusedOptions_data()
+    {
+        QTest::addColumn<QByteArray>("option");
+        QTest::addColumn<bool>("opens");
+        for (const char* name : {"autoload-files", "sub-auto", "audio-file-auto", "cover-art-auto", "access-references",
+                                 "load-unsafe-playlists", "ordered-chapters", "demuxer", "demuxer-lavf-o"})
+            QTest::newRow(name) << QByteArray(name) << false;
+        QTest::newRow("osd-level") << QByteArray("osd-level") << true;
+    }
+    void refusedOptions()
+    {
+        QFETCH(QByteArray, option);
+        QFETCH(bool, opens);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^option " + QString::fromLatin1(option) + "=.* refused"));
+        refusedOption = option.constData();
+        MediaPlayer device(std::make_unique<MpvBackend>());
+        refusedOption = nullptr;
+        device.setFileName(clip("sound.mpg"));
+        const QString failure = failureOf([&] { device.Open(); });
+        if (opens) {
+            QCOMPARE(failure, QString());
+            QCOMPARE(device.Length(), 1489);
+        } else {
+            QCOMPARE(failure, QStringLiteral("再生ｴﾝｼﾞﾝが設定 %1 を受け付けないため開けません").arg(QString::fromLatin1(option)));
+            QCOMPARE(device.DeviceID(), 0);
+        }
     }
 
     // A path is a local file, whatever it looks like, and a file's content
@@ -382,8 +510,9 @@ private slots:
         QDir::setCurrent(dir.path());
         const auto restore = qScopeGuard([&] { QDir::setCurrent(previous); });
 
-        QCOMPARE(failureOf([&] { open(url); }), QStringLiteral("loading failed"));
-        QCOMPARE(failureOf([&] { open("a://b.avi"); }), QStringLiteral("loading failed"));
+        const QString unreadable = QStringLiteral("ﾌｧｲﾙを読み込めません");
+        QCOMPARE(failureOf([&] { open(url); }), unreadable);
+        QCOMPARE(failureOf([&] { open("a://b.avi"); }), unreadable);
 
         // The same names as relative paths of real local files.
         QVERIFY(QDir().mkpath(QStringLiteral("http:/127.0.0.1:%1").arg(server.port)));

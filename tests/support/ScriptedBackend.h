@@ -13,6 +13,8 @@ public:
     // Files that load, by path; any other path fails with failureText.
     QHash<QByteArray, MediaInfo> files;
     QString failureText = QStringLiteral("file not found");
+    // Where files whose length is unknownLength really end, by path.
+    QHash<QByteArray, int> ends;
 
     QByteArrayList loads; // every path load() was asked for
     QByteArray loaded;
@@ -30,7 +32,7 @@ public:
         if (file == files.constEnd())
             throw EMCIDeviceError(failureText);
         loaded = path;
-        length = file->length;
+        length = file->length == unknownLength ? ends.value(path) : file->length;
         pos = 0;
         paused = true;
         return *file;
