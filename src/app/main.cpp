@@ -3,13 +3,17 @@
 #include "TForm1.h"
 
 #include <QApplication>
+#include <algorithm>
 
 int main(int argc, char* argv[])
 {
     // Wayland lets no window place itself; X11 (XWayland) keeps the saved places.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "xcb;wayland");
-    QApplication app(argc, argv);
+    // The program takes nothing from its command line, Qt's own options
+    // (-platform, -style, -reverse, ...) included: Qt sees only the name.
+    int nameOnly = std::min(argc, 1);
+    QApplication app(nameOnly, argv);
     setUpApplication();
     try {
         KaveloWindows windows(std::make_unique<MpvBackend>());

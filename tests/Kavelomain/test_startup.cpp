@@ -1,6 +1,7 @@
 #include "RecordingBoxes.h"
 #include "TestProgram.h"
 
+#include <QProcess>
 #include <QtTest>
 
 using Program = TestProgram;
@@ -23,6 +24,22 @@ private slots:
         QVERIFY(!program.form2().isVisible());
         QCOMPARE(program.form1().Form2, &program.form2());
         QCOMPARE(program.form2().windowTitle(), QStringLiteral("Kavelo Display"));
+    }
+
+    // Qt's own options change nothing: the program takes no command line.
+    void commandLineIsIgnored()
+    {
+        QProcess program;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        program.setProcessEnvironment(environment);
+        program.start(QStringLiteral(KAVELO_EXECUTABLE),
+                      {"-platform", "none-such", "-style", "none-such", "-reverse", "-qwindowtitle", "x"});
+        QVERIFY(program.waitForStarted());
+        // Taking the platform option, it would end at once for want of that platform.
+        QVERIFY2(!program.waitForFinished(2000), program.readAllStandardError().constData());
+        program.kill();
+        program.waitForFinished();
     }
 
     void closingTheListWindowEndsTheLoop()
