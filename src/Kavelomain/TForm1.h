@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <memory>
 
+class ProfileFile;
 class TForm2;
 class QSystemTrayIcon;
 
@@ -58,12 +59,8 @@ public:
     void ListBox1DblClick();
     void PlayFile(const QByteArray& fullPath);
     void Timer1Timer();
-    void Next1Click();
-    void Rep1Click();
-    void Snd1Click();
+    // After Qt has flipped the check mark of Disp1: shows or hides the open movie's window.
     void Disp1Click();
-    // The check state of item index of Opt1.
-    bool option(int index) const;
 
     // menus.cpp
     void Hide1Click();
@@ -78,7 +75,16 @@ public:
     QPoint (*cursorPos)() = &QCursor::pos;
 
     // settings.cpp
+    // An item of Opt1 with its key in the settings file and its setting when the key is missing.
+    struct Option {
+        QAction* item;
+        const char* key;
+        bool byDefault;
+    };
+    // The items of Opt1 in menu order, for the settings reader and writer alike.
+    QList<Option> options() const;
     void readSettings();
+    void readEntries(const ProfileFile& ini);
     void writeSettings();
     void writeSettingsWhenSessionEnds();
     // The settings file: the one beside the executable unless this names another.

@@ -79,6 +79,10 @@ bool acceptFiles(QDropEvent* event)
 
 void TForm1::AddFile(const QByteArray& path)
 {
+    // After the close sequence (run from the icon's menu while a box of a drop
+    // was up) nothing may touch the playlist.
+    if (!PathList)
+        return;
     const PathParts parts = splitPath(path);
     if (!isMovie(path) || !fitsOneLine(path)) {
         modalBoxes().message(QFile::decodeName(parts.name) + QStringLiteral("はMPG,AVIではありません。"));

@@ -86,18 +86,8 @@ void TForm1::bindCommands()
     for (QAction* item : {Exit1, Exit2, Exit3})
         bind(item, &TForm1::Exit1Click);
 
-    // The option handlers flip the check mark themselves; Qt has already
-    // flipped it by the time triggered arrives, so it is put back first.
-    const auto bindOption = [this](QAction* item, void (TForm1::*handler)()) {
-        connect(item, &QAction::triggered, this, [this, item, handler](bool checked) {
-            item->setChecked(!checked);
-            guarded([&] { (this->*handler)(); });
-        });
-    };
-    bindOption(Next1, &TForm1::Next1Click);
-    bindOption(Rep1, &TForm1::Rep1Click);
-    bindOption(Snd1, &TForm1::Snd1Click);
-    bindOption(Disp1, &TForm1::Disp1Click);
+    // Qt flips the options' check marks itself; only Disp1 does more.
+    bind(Disp1, &TForm1::Disp1Click);
 
     new ListBoxEvents(*this);
     connect(ListBox1, &QWidget::customContextMenuRequested, this,

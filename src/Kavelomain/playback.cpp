@@ -4,17 +4,6 @@
 
 #include <QFile>
 
-namespace {
-
-enum { optNext = 0, optRep = 1, optSnd = 2, optDisp = 3 };
-
-} // namespace
-
-bool TForm1::option(int index) const
-{
-    return Opt1->actions().at(index)->isChecked();
-}
-
 void TForm1::ListBox1DblClick()
 {
     if (selectedIndex() < 0)
@@ -36,7 +25,7 @@ void TForm1::PlayFile(const QByteArray& fullPath)
         Form2->resize(qRound(picture.width() / ratio), qRound(picture.height() / ratio));
     Form2->setCaption(QFile::decodeName(fullPath));
     // Without video there is nothing to show: the window would be an empty black area.
-    if (option(optDisp) || picture.isEmpty())
+    if (Disp1->isChecked() || picture.isEmpty())
         Form2->hide();
     else
         showInFront(Form2);
@@ -45,13 +34,13 @@ void TForm1::PlayFile(const QByteArray& fullPath)
 
 void TForm1::Timer1Timer()
 {
-    if (MPlay1.DeviceID() == 0 || PlayIndex < 0 || MPlay1.Mode() == MediaPlayer::mpPaused || !option(optNext))
+    if (MPlay1.DeviceID() == 0 || PlayIndex < 0 || MPlay1.Mode() == MediaPlayer::mpPaused || !Next1->isChecked())
         return;
     if (MPlay1.Position() == MPlay1.Length()) {
         if (PlayIndex < PathList->size() - 1) {
             selectEntry(PlayIndex + 1);
             ListBox1DblClick();
-        } else if (option(optRep)) {
+        } else if (Rep1->isChecked()) {
             selectEntry(0);
             ListBox1DblClick();
         } else {
@@ -62,27 +51,11 @@ void TForm1::Timer1Timer()
     Form2->showProgress(MPlay1.Position(), MPlay1.Length());
 }
 
-void TForm1::Next1Click()
-{
-    Opt1->actions().at(optNext)->toggle();
-}
-
-void TForm1::Rep1Click()
-{
-    Opt1->actions().at(optRep)->toggle();
-}
-
-void TForm1::Snd1Click()
-{
-    Opt1->actions().at(optSnd)->toggle();
-}
-
 void TForm1::Disp1Click()
 {
-    Opt1->actions().at(optDisp)->toggle();
     if (MPlay1.DeviceID() == 0)
         return;
-    if (option(optDisp))
+    if (Disp1->isChecked())
         Form2->hide();
     else
         showInFront(Form2);

@@ -8,18 +8,44 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QSessionManager>
+#include <algorithm>
+#include <limits>
+#include <vector>
 
 namespace {
 
-const QByteArray optionKeys[] = {"Next", "Rep", "Snd", "Disp"};
-const bool optionDefaults[] = {true, true, true, false};
+// Where the windows go when the file names no place.
+constexpr QPoint defaultPlace(50, 50);
+constexpr QSize defaultSize(250, 150);
+constexpr QPoint defaultVideoPlace(50, 50);
 
 QByteArray entryKey(int i)
 {
     return 'F' + QByteArray::number(i);
 }
 
+// i for a key "F<i>" as the writer makes it ("f" too: keys match in either case), else -1.
+int entryIndex(QByteArrayView key)
+{
+    if (key.size() < 2 || (key[0] != 'F' && key[0] != 'f') || (key[1] == '0' && key.size() > 2))
+        return -1;
+    qint64 i = 0;
+    for (const char c : key.sliced(1)) {
+        if (c < '0' || c > '9')
+            return -1;
+        i = i * 10 + (c - '0');
+        if (i > std::numeric_limits<int>::max())
+            return -1;
+    }
+    return static_cast<int>(i);
+}
+
 } // namespace
+
+QList<TForm1::Option> TForm1::options() const
+{
+    return {{Next1, "Next", true}, {Rep1, "Rep", true}, {Snd1, "Snd", true}, {Disp1, "Disp", false}};
+}
 
 QString TForm1::settingsFileName() const
 {
@@ -33,22 +59,47 @@ void TForm1::readSettings()
         return;
     const ProfileFile ini(name);
 
-    const int x = ini.readInteger("SYSTEM", "X", 50);
-    const int y = ini.readInteger("SYSTEM", "Y", 50);
-    const int width = ini.readInteger("SYSTEM", "Width", 250);
-    const int height = ini.readInteger("SYSTEM", "Height", 150);
+    const int x = ini.readInteger("SYSTEM", "X", defaultPlace.x());
+    const int y = ini.readInteger("SYSTEM", "Y", defaultPlace.y());
+    const int width = ini.readInteger("SYSTEM", "Width", defaultSize.width());
+    const int height = ini.readInteger("SYSTEM", "Height", defaultSize.height());
     placeFrame(*this, QPoint(x, y), QSize(width, height));
 
-    DispLeft = ini.readInteger("SYSTEM", "X2", 50);
-    DispTop = ini.readInteger("SYSTEM", "Y2", 50);
+    DispLeft = ini.readInteger("SYSTEM", "X2", defaultVideoPlace.x());
+    DispTop = ini.readInteger("SYSTEM", "Y2", defaultVideoPlace.y());
 
-    const QList<QAction*> options = Opt1->actions();
-    for (int i = 0; i < 4; ++i)
-        options.at(i)->setChecked(ini.readBool("SYSTEM", optionKeys[i], optionDefaults[i]));
+    for (const Option& option : options())
+        option.item->setChecked(ini.readBool("SYSTEM", option.key, option.byDefault));
 
+    readEntries(ini);
+}
+
+void TForm1::readEntries(const ProfileFile& ini)
+{
     const int count = ini.readInteger("FILE", "Num", 0);
-    for (int i = 0; i < count; ++i)
-        AddFile(ini.readText("FILE", entryKey(i)));
+    // One pass over the section gathers "F0" to "F<count - 1>", whichever stand there.
+    std::vector<std::pair<int, QByteArray>> found;
+    ini.forEachKey("FILE", [&](QByteArrayView key, QByteArray value) {
+        const int i = entryIndex(key);
+        if (i >= 0 && i < count)
+            found.emplace_back(i, std::move(value));
+    });
+    // Where a key stands twice, the first one read is the entry.
+    std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+
+    // A missing entry is an empty name, which AddFile refuses with its box;
+    // a run of them, as a damaged "Num" leaves, gives one box, not one each.
+    int next = 0;
+    for (const auto& [i, path] : found) {
+        if (i < next)
+            continue;
+        if (i > next)
+            AddFile({});
+        AddFile(path);
+        next = i + 1;
+    }
+    if (next < count)
+        AddFile({});
 }
 
 void TForm1::writeSettings()
@@ -65,9 +116,8 @@ void TForm1::writeSettings()
     ini.writeInteger("SYSTEM", "X2", videoPlace.x());
     ini.writeInteger("SYSTEM", "Y2", videoPlace.y());
 
-    const QList<QAction*> options = Opt1->actions();
-    for (int i = 0; i < 4; ++i)
-        ini.writeBool("SYSTEM", optionKeys[i], options.at(i)->isChecked());
+    for (const Option& option : options())
+        ini.writeBool("SYSTEM", option.key, option.item->isChecked());
 
     const int count = PathList->size();
     ini.writeInteger("FILE", "Num", count);

@@ -16,6 +16,11 @@ void setUpApplication()
     QApplication::setFont(windowFont());
 }
 
+namespace {
+// How often Timer1Timer looks at the playing movie.
+constexpr int pollIntervalMs = 1000;
+} // namespace
+
 TForm1::TForm1(std::unique_ptr<MediaBackend> backend) : MPlay1(std::move(backend))
 {
     setupUi(this);
@@ -24,7 +29,7 @@ TForm1::TForm1(std::unique_ptr<MediaBackend> backend) : MPlay1(std::move(backend
     PlayIndex = -1;
     setAcceptDrops(true);
     bindCommands();
-    Timer1.start(1000);
+    Timer1.start(pollIntervalMs);
     // The settings place this window before it is first shown.
     winId();
 }
@@ -71,8 +76,11 @@ void TForm1::Exit1Click()
 void TForm1::closeEvent(QCloseEvent* event)
 {
     // The close sequence runs once; a later request only lets the window go.
-    if (!m_closed)
-        m_closed = guarded([this] { FormClose(); });
+    // One asked for while this one shows its error box may have run meanwhile.
+    if (!m_closed) {
+        const bool done = guarded([this] { FormClose(); });
+        m_closed = m_closed || done;
+    }
     if (!m_closed) {
         event->ignore();
         return;

@@ -15,6 +15,9 @@ constexpr int leftDoubleClick = 515;
 constexpr int rightPress = 516;
 constexpr int middlePress = 519;
 
+// The icon's menu opens beside the pointer, not under it.
+constexpr QPoint menuOffset(8, -8);
+
 int mouseMessageOf(QSystemTrayIcon::ActivationReason reason)
 {
     switch (reason) {
@@ -65,7 +68,7 @@ void TForm1::removeTrayIcon()
 void TForm1::WMTrayIcon(int mouseMessage)
 {
     if (mouseMessage == rightPress)
-        PopupMenu2->popup(cursorPos() + QPoint(8, -8));
+        PopupMenu2->popup(cursorPos() + menuOffset);
     if (mouseMessage == leftPress)
         Hide1Click();
 }

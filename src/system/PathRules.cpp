@@ -1,5 +1,7 @@
 #include "PathRules.h"
 
+#include <algorithm>
+
 namespace {
 
 // Index of the last byte found in stops that is not the second byte of a
@@ -10,7 +12,7 @@ qsizetype lastOf(const QByteArray& path, const QByteArray& stops, const CodePage
     for (qsizetype i = 0; i < path.size(); ++i) {
         if (codePage.isLeadByte(path[i]))
             ++i;
-        else if (stops.contains(path[i]))
+        else if (std::find(stops.begin(), stops.end(), path[i]) != stops.end())
             found = i;
     }
     return found;

@@ -21,6 +21,11 @@ QByteArray lowered(QByteArrayView name)
     return name.toByteArray().toLower();
 }
 
+char asciiLower(char c)
+{
+    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+}
+
 QByteArrayView withoutEnding(QByteArrayView line)
 {
     if (line.endsWith('\n'))
@@ -53,12 +58,13 @@ QByteArrayView unquoted(QByteArrayView value)
     return value;
 }
 
-// Quoted where the reader would otherwise drop its blanks or quotes.
+// Quoted where the reader would otherwise drop its blanks or quotes. The
+// plain form is a view of value, to be used while value lives.
 QByteArray storedForm(QByteArrayView value)
 {
     if (unquoted(value).size() != value.size())
         return '"' + value.toByteArray() + '"';
-    return value.toByteArray();
+    return QByteArray::fromRawData(value.data(), value.size());
 }
 
 bool breaksLines(QByteArrayView text)
@@ -102,7 +108,35 @@ bool writeInPlace(const QByteArray& path, QByteArrayView text)
     return ::close(fd) == 0 && written;
 }
 
+// The key of a "key=value" line, trimmed; nothing for any other line.
+std::optional<QByteArrayView> keyOf(QByteArrayView content)
+{
+    const qsizetype equals = content.indexOf('=');
+    if (content.startsWith(';') || equals < 0)
+        return std::nullopt;
+    return content.first(equals).trimmed();
+}
+
 } // namespace
+
+bool ProfileFile::KeyName::matches(KeyName other) const
+{
+    if (name.size() != other.name.size())
+        return false;
+    for (qsizetype i = 0; i < name.size(); ++i)
+        if (asciiLower(name[i]) != asciiLower(other.name[i]))
+            return false;
+    return true;
+}
+
+// FNV-1a over the name with its letters lowered.
+size_t ProfileFile::KeyName::hash(size_t seed) const
+{
+    size_t value = seed ^ 1469598103934665603ull;
+    for (const char c : name)
+        value = (value ^ static_cast<unsigned char>(asciiLower(c))) * 1099511628211ull;
+    return value;
+}
 
 ProfileFile::ProfileFile(QString fileName) : m_fileName(std::move(fileName))
 {
@@ -115,7 +149,8 @@ ProfileFile::ProfileFile(QString fileName) : m_fileName(std::move(fileName))
         m_unreadable = true;
         return;
     }
-    parse(file.readAll());
+    m_text = file.readAll();
+    parse(m_text);
 }
 
 void ProfileFile::parse(const QByteArray& text)
@@ -128,7 +163,8 @@ void ProfileFile::parse(const QByteArray& text)
     for (qsizetype start = 0; start < text.size();) {
         const qsizetype next = text.indexOf('\n', start);
         const qsizetype stop = next < 0 ? text.size() : next + 1;
-        const QByteArray line = text.sliced(start, stop - start);
+        // A view, not a copy: m_text outlives every line read from it.
+        const QByteArray line = QByteArray::fromRawData(text.constData() + start, stop - start);
         start = stop;
 
         const QByteArrayView content = withoutEnding(line).trimmed();
@@ -146,23 +182,43 @@ void ProfileFile::parse(const QByteArray& text)
         if (content.isEmpty())
             continue;
         current->end = current->lines.size();
-        const qsizetype equals = content.indexOf('=');
-        if (content.startsWith(';') || equals < 0 || current == &m_sections.front())
-            continue;
-        const QByteArray keyKey = lowered(content.first(equals).trimmed());
-        if (!current->keys.contains(keyKey))
-            current->keys.insert(keyKey, current->lines.size() - 1);
     }
+}
+
+const ProfileFile::Section* ProfileFile::findSection(QByteArrayView section) const
+{
+    const auto s = m_sectionIndex.constFind(lowered(section));
+    return s == m_sectionIndex.constEnd() ? nullptr : &m_sections.at(*s);
 }
 
 const QByteArray* ProfileFile::findLine(QByteArrayView section, QByteArrayView key) const
 {
-    const auto s = m_sectionIndex.constFind(lowered(section));
-    if (s == m_sectionIndex.constEnd())
+    const Section* found = findSection(section);
+    if (!found)
         return nullptr;
-    const Section& found = m_sections.at(*s);
-    const auto k = found.keys.constFind(lowered(key));
-    return k == found.keys.constEnd() ? nullptr : &found.lines.at(*k);
+    index(*found);
+    const auto k = found->keys.constFind(KeyName{key});
+    return k == found->keys.constEnd() ? nullptr : &found->lines.at(*k);
+}
+
+void ProfileFile::index(const Section& section)
+{
+    if (section.indexed)
+        return;
+    section.keys.reserve(section.lines.size());
+    // Line 0 is the section's header.
+    for (qsizetype i = 1; i < section.lines.size(); ++i) {
+        const auto name = keyOf(withoutEnding(section.lines.at(i)).trimmed());
+        if (name && !section.keys.contains(KeyName{*name}))
+            section.keys.insert(KeyName{*name}, i);
+    }
+    section.indexed = true;
+}
+
+QByteArray ProfileFile::valueOf(const QByteArray& line)
+{
+    const QByteArrayView text = withoutEnding(line);
+    return unquoted(text.sliced(text.indexOf('=') + 1)).toByteArray();
 }
 
 std::optional<QByteArray> ProfileFile::value(QByteArrayView section, QByteArrayView key) const
@@ -170,8 +226,20 @@ std::optional<QByteArray> ProfileFile::value(QByteArrayView section, QByteArrayV
     const QByteArray* line = findLine(section, key);
     if (!line)
         return std::nullopt;
-    const QByteArrayView text = withoutEnding(*line);
-    return unquoted(text.sliced(text.indexOf('=') + 1)).toByteArray();
+    return valueOf(*line);
+}
+
+void ProfileFile::forEachKey(QByteArrayView section,
+                             const std::function<void(QByteArrayView key, QByteArray value)>& visit) const
+{
+    const Section* found = findSection(section);
+    if (!found)
+        return;
+    // Line 0 is the section's header.
+    for (qsizetype i = 1; i < found->lines.size(); ++i) {
+        if (const auto key = keyOf(withoutEnding(found->lines.at(i)).trimmed()))
+            visit(*key, valueOf(found->lines.at(i)));
+    }
 }
 
 QByteArray ProfileFile::readText(QByteArrayView section, QByteArrayView key, const QByteArray& fallback) const
@@ -207,19 +275,26 @@ void ProfileFile::writeText(QByteArrayView section, QByteArrayView key, QByteArr
         m_sections.append(std::move(added));
     }
     Section& target = m_sections[*s];
+    index(target);
     const QByteArray stored = storedForm(value);
 
-    const QByteArray keyKey = lowered(key);
-    if (const auto k = target.keys.constFind(keyKey); k != target.keys.constEnd()) {
+    if (const auto k = target.keys.constFind(KeyName{key}); k != target.keys.constEnd()) {
         QByteArray& line = target.lines[*k];
         const QByteArrayView text = withoutEnding(line);
-        const QByteArray ending = line.sliced(text.size());
-        line = text.first(text.indexOf('=') + 1).toByteArray() + stored + ending;
+        const qsizetype valueStart = text.indexOf('=') + 1;
+        // Most of what is written at close stands in the file already.
+        if (text.sliced(valueStart) == stored)
+            return;
+        QByteArray updated;
+        updated.reserve(line.size() + stored.size());
+        updated.append(text.first(valueStart)).append(stored).append(QByteArrayView(line).sliced(text.size()));
+        line = std::move(updated);
         return;
     }
     // Blank lines after the section's last key stay between it and the next section.
-    target.lines.insert(target.end, key.toByteArray() + '=' + stored + m_eol);
-    target.keys.insert(keyKey, target.end);
+    m_addedNames.append(key.toByteArray());
+    target.lines.insert(target.end, m_addedNames.back() + '=' + stored + m_eol);
+    target.keys.insert(KeyName{m_addedNames.back()}, target.end);
     ++target.end;
 }
 
@@ -237,7 +312,12 @@ void ProfileFile::save() const
 {
     if (m_unreadable)
         refuse();
+    qsizetype size = 0;
+    for (const Section& section : m_sections)
+        for (const QByteArray& line : section.lines)
+            size += line.size() + m_eol.size();
     QByteArray text;
+    text.reserve(size);
     for (const Section& section : m_sections) {
         for (const QByteArray& line : section.lines) {
             // The file's last line may have come without an ending.

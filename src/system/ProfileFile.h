@@ -5,13 +5,14 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <functional>
 #include <optional>
 
 // An INI file as the Windows profile functions see it: sections and keys
 // matched without regard to case, the first match winning, blanks around
 // names and values and one pair of matching quotes around a value dropped,
 // ";" lines taken as comments. Values are bytes, kept byte for byte.
-// The file is read once when the object is made; writes are gathered and
+// The file is read in one pass when the object is made; writes are gathered and
 // replace the file as a whole in save(), so a refused write leaves the old
 // file as it was. Lines it does not write stay exactly as they stand.
 class ProfileFile {
@@ -25,6 +26,9 @@ public:
     QByteArray readText(QByteArrayView section, QByteArrayView key, const QByteArray& fallback = {}) const;
     int readInteger(QByteArrayView section, QByteArrayView key, int fallback) const;
     bool readBool(QByteArrayView section, QByteArrayView key, bool fallback) const;
+    // Each key line of the section with its value, in file order, in one
+    // pass; a name that stands twice comes twice, and the first is the one read.
+    void forEachKey(QByteArrayView section, const std::function<void(QByteArrayView key, QByteArray value)>& visit) const;
 
     // An existing key gets its new value where it stands, a new key goes at
     // the end of its section, a new section at the end of the file.
@@ -37,21 +41,38 @@ public:
     void save() const;
 
 private:
+    // A key as the profile functions match it: ASCII letters in either case alike.
+    struct KeyName {
+        QByteArrayView name;
+        bool matches(KeyName other) const;
+        size_t hash(size_t seed) const;
+        friend bool operator==(KeyName a, KeyName b) { return a.matches(b); }
+        friend size_t qHash(KeyName key, size_t seed) { return key.hash(seed); }
+    };
     struct Section {
         // As read, each with its line ending; the header first, except in
         // the text before the first section.
         QList<QByteArray> lines;
         // New keys go here: after the last line that is not blank.
         qsizetype end = 0;
-        // Lower-cased key to its line; the first occurrence wins.
-        QHash<QByteArray, qsizetype> keys;
+        // Each key's line, the first occurrence only; made by the first
+        // lookup in the section, so a pass over it alone needs none.
+        mutable QHash<KeyName, qsizetype> keys;
+        mutable bool indexed = false;
     };
 
     void parse(const QByteArray& text);
+    const Section* findSection(QByteArrayView section) const;
     const QByteArray* findLine(QByteArrayView section, QByteArrayView key) const;
+    static void index(const Section& section);
+    static QByteArray valueOf(const QByteArray& line);
     [[noreturn]] void refuse() const;
 
     QString m_fileName;
+    // The file as read: lines read stay views into it, and key names point into it.
+    QByteArray m_text;
+    // Names of keys written anew, which the key index points into.
+    QList<QByteArray> m_addedNames;
     bool m_unreadable = false;
     QByteArray m_eol = "\n";
     QList<Section> m_sections;

@@ -2,6 +2,7 @@
 #include "RecordingBoxes.h"
 #include "ScriptedBackend.h"
 #include "TForm1.h"
+#include "TestProgram.h"
 
 #include <QComboBox>
 #include <QFileDialog>
@@ -25,6 +26,28 @@ struct ListWindow {
             paths << form.fullPath(i);
         return paths;
     }
+};
+
+// Answers message boxes at once; the first also triggers exit, as a user could from the icon's menu.
+class ExitingBoxes final : public ModalBoxes {
+public:
+    explicit ExitingBoxes(QAction& exit) : m_exit(exit), m_previous(setModalBoxes(this)) {}
+    ~ExitingBoxes() override { setModalBoxes(m_previous); }
+
+    QStringList messages;
+
+    void error(const QString& text) override { QFAIL(qPrintable(text)); }
+    void message(const QString& text) override
+    {
+        messages << text;
+        if (messages.size() == 1)
+            m_exit.trigger();
+    }
+    std::optional<QByteArray> openFile(QWidget*, const QString&, const QByteArray&) override { return std::nullopt; }
+
+private:
+    QAction& m_exit;
+    ModalBoxes* m_previous;
 };
 
 QUrl fileUrl(const QByteArray& path)
@@ -216,6 +239,23 @@ private slots:
                                       root + "/films/\xff.mpg", root + "/last.AVI"};
         QTRY_COMPARE(window.fullPaths(), expected);
         QCOMPARE(window.boxes.messages, QStringList{"x.txt" + refused});
+    }
+
+    // 終了 from the icon's menu while a drop shows a rejection box: the close
+    // goes through, and the rest of the drop touches no playlist.
+    void exitDuringARejectionBoxEndsTheDrop()
+    {
+        TestProgram program;
+        TForm1& form = program.form1();
+        form.show();
+        ExitingBoxes boxes(*form.Exit3);
+
+        form.WMDropFiles({"/m/x.txt", "/m/a.mpg", "/m/y.txt"});
+
+        QCOMPARE(boxes.messages, QStringList{"x.txt" + refused});
+        QVERIFY(!form.PathList);
+        QVERIFY(!form.isVisible());
+        QVERIFY(readBytes(form.settingsFile).contains("Num=0"));
     }
 
     void dropOfWebLinksOnlyIsRefused()

@@ -285,51 +285,43 @@ private slots:
     void optionItemsFlipOnlyTheirOwnCheck_data()
     {
         QTest::addColumn<int>("index");
-        QTest::addColumn<bool>("throughMenu");
-        for (int i = 0; i < 4; ++i) {
-            QTest::addRow("item %d, handler", i) << i << false;
-            QTest::addRow("item %d, menu", i) << i << true;
-        }
+        for (int i = 0; i < 4; ++i)
+            QTest::addRow("item %d", i) << i;
     }
     void optionItemsFlipOnlyTheirOwnCheck()
     {
         QFETCH(int, index);
-        QFETCH(bool, throughMenu);
         Program p(Entries{});
         const QList<QAction*> items = p.f1.Opt1->actions();
         QCOMPARE(items, (QList<QAction*>{p.f1.Next1, p.f1.Rep1, p.f1.Snd1, p.f1.Disp1}));
         const QList<bool> defaults{true, true, true, false};
         for (int i = 0; i < 4; ++i)
-            QCOMPARE(p.f1.option(i), defaults[i]);
-        const std::array handlers{&TForm1::Next1Click, &TForm1::Rep1Click, &TForm1::Snd1Click, &TForm1::Disp1Click};
+            QCOMPARE(items[i]->isChecked(), defaults[i]);
         for (int round = 1; round <= 2; ++round) {
-            if (throughMenu)
-                items[index]->trigger();
-            else
-                (p.f1.*handlers[index])();
+            items[index]->trigger();
             for (int i = 0; i < 4; ++i)
-                QCOMPARE(p.f1.option(i), i == index && round == 1 ? !defaults[i] : defaults[i]);
+                QCOMPARE(items[i]->isChecked(), i == index && round == 1 ? !defaults[i] : defaults[i]);
         }
     }
 
     void disp1HidesAndShows()
     {
         Program p(threeMovies());
-        p.f1.Disp1Click();
+        p.f1.Disp1->trigger();
         QVERIFY(p.start(0));
         QVERIFY(!p.f2.isVisible());
         QCOMPARE(p.f1.MPlay1.Mode(), int(MediaPlayer::mpPlaying));
         QCOMPARE(p.f2.size() * p.f2.devicePixelRatioF(), pictureA);
 
-        p.f1.Disp1Click();
+        p.f1.Disp1->trigger();
         QVERIFY(p.f2.isVisible());
-        p.f1.Disp1Click();
+        p.f1.Disp1->trigger();
         QVERIFY(!p.f2.isVisible());
 
         // With no device open the window is left alone.
         p.f1.MPlay1.Close();
-        p.f1.Disp1Click();
-        QVERIFY(!p.f1.option(3));
+        p.f1.Disp1->trigger();
+        QVERIFY(!p.f1.Disp1->isChecked());
         QVERIFY(!p.f2.isVisible());
     }
 

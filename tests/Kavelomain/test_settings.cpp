@@ -151,6 +151,17 @@ private slots:
         QTest::newRow("missing entry key")
             << QByteArray("[FILE]\nNum=2\nF0=/m/a.mpg\n") << defaultPlace << defaultVideo << "1110"
             << QByteArrayList{"/m/a.mpg"} << QStringList{QStringLiteral("はMPG,AVIではありません。")};
+        const QString emptyName = QStringLiteral("はMPG,AVIではありません。");
+        QTest::newRow("damaged Num: one box for the run of missing keys")
+            << QByteArray("[FILE]\nNum=1000000\nF0=/m/a.mpg\n") << defaultPlace << defaultVideo << "1110"
+            << QByteArrayList{"/m/a.mpg"} << QStringList{emptyName};
+        QTest::newRow("one box per run of missing keys, in place")
+            << QByteArray("[FILE]\nNum=8\nF6=/m/g.mpg\nF0=/m/a.mpg\nF2=/m/c.mpg\nF3=/m/d.mpg\n") << defaultPlace << defaultVideo
+            << "1110" << QByteArrayList{"/m/a.mpg", "/m/c.mpg", "/m/d.mpg", "/m/g.mpg"}
+            << QStringList{emptyName, emptyName, emptyName};
+        QTest::newRow("entry keys in either case, the first one read, other keys left")
+            << QByteArray("[FILE]\nNum=3\nf1=/m/b.mpg\nF0=/m/a.mpg\nF1=/m/x.mpg\nF02=/m/y.mpg\nF 2=/m/y.mpg\nF2=/m/c.mpg\nF3=/m/z.mpg\n")
+            << defaultPlace << defaultVideo << "1110" << QByteArrayList{"/m/a.mpg", "/m/b.mpg", "/m/c.mpg"} << QStringList();
     }
     void reading()
     {

@@ -1,3 +1,4 @@
+#include "ByteFiles.h"
 #include "RecordingBoxes.h"
 #include "TestProgram.h"
 
@@ -5,6 +6,32 @@
 #include <QtTest>
 
 using Program = TestProgram;
+
+namespace {
+
+// Answers boxes at once; the first error box also runs act, as a user would in its place.
+class ClosingBoxes final : public ModalBoxes {
+public:
+    explicit ClosingBoxes(std::function<void()> act) : m_act(std::move(act)), m_previous(setModalBoxes(this)) {}
+    ~ClosingBoxes() override { setModalBoxes(m_previous); }
+
+    QStringList errors;
+
+    void error(const QString& text) override
+    {
+        errors << text;
+        if (errors.size() == 1)
+            m_act();
+    }
+    void message(const QString&) override {}
+    std::optional<QByteArray> openFile(QWidget*, const QString&, const QByteArray&) override { return std::nullopt; }
+
+private:
+    std::function<void()> m_act;
+    ModalBoxes* m_previous;
+};
+
+} // namespace
 
 class TestStartup : public QObject {
     Q_OBJECT
@@ -64,6 +91,46 @@ private slots:
 
         // A second request after the completed sequence is harmless.
         QVERIFY(program.form1().close());
+    }
+
+    // A close asked for while another close shows its error box, going
+    // through there, leaves the window closed, and later requests harmless.
+    void closeDuringTheErrorBoxOfAnother_data()
+    {
+        QTest::addColumn<bool>("asEvent");
+        QTest::newRow("close()") << false;
+        QTest::newRow("close event") << true;
+    }
+    void closeDuringTheErrorBoxOfAnother()
+    {
+        QFETCH(bool, asEvent);
+        Program program;
+        TForm1& form = program.form1();
+        const QString writable = form.settingsFile;
+        writeBytes(program.folder.filePath(QStringLiteral("plain")), "x");
+        form.settingsFile = program.folder.filePath(QStringLiteral("plain/kavelo.ini"));
+        ClosingBoxes boxes([&] {
+            form.settingsFile = writable;
+            if (asEvent) {
+                QCloseEvent close;
+                QCoreApplication::sendEvent(&form, &close);
+            } else {
+                form.close();
+            }
+        });
+        form.show();
+
+        form.close();
+        QCOMPARE(boxes.errors.size(), 1);
+        // Qt runs no close() inside another; a close event sent on goes through.
+        QCOMPARE(form.isVisible(), !asEvent);
+        QCOMPARE(QFileInfo::exists(writable), asEvent);
+        QCOMPARE(bool(form.PathList), !asEvent);
+
+        QVERIFY(form.close());
+        QVERIFY(!form.PathList);
+        QVERIFY(QFileInfo::exists(writable));
+        QCOMPARE(boxes.errors.size(), 1);
     }
 
     void closingTheVideoWindowLeavesTheProgramRunning()

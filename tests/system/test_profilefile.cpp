@@ -118,6 +118,42 @@ private slots:
         QCOMPARE(ini.readText(section, key, "fallback"), expected.value_or("fallback"));
     }
 
+    // Key lines as the reader walks them: in file order, a name that stands twice twice.
+    void everyKeyOfASection_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QByteArrayList>("keys");
+        QTest::newRow("file order") << QByteArray("[S]\nB=2\nA=1\n") << QByteArrayList{"B=2", "A=1"};
+        QTest::newRow("a name twice") << QByteArray("[S]\nk=1\nL=2\nK=3\n") << QByteArrayList{"k=1", "L=2", "K=3"};
+        QTest::newRow("blanks, quotes, comments, lines without equals")
+            << QByteArray("[ s ]\n  K = \" v \" \n;C=1\nplain\n\nE=\n") << QByteArrayList{"K= v ", "E="};
+        QTest::newRow("only the first section of the name")
+            << QByteArray("[S]\nA=1\n[T]\nB=2\n[S]\nC=3\n") << QByteArrayList{"A=1"};
+        QTest::newRow("missing section") << QByteArray("A=1\n[T]\nB=2\n") << QByteArrayList{};
+    }
+    void everyKeyOfASection()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(QByteArrayList, keys);
+        writeBytes(path("keys.ini"), text);
+        const ProfileFile ini(path("keys.ini"));
+        QByteArrayList seen;
+        ini.forEachKey("S", [&](QByteArrayView key, QByteArray value) { seen << key.toByteArray() + '=' + value; });
+        QCOMPARE(seen, keys);
+    }
+
+    void everyKeyAfterWrites()
+    {
+        writeBytes(path("written.ini"), "[S]\nA=1\n;note\nB=2\n\n[T]\n");
+        ProfileFile ini(path("written.ini"));
+        ini.writeText("S", "b", "changed");
+        ini.writeText("S", "New", "n");
+        ini.writeText("s", "NEW", "again");
+        QByteArrayList seen;
+        ini.forEachKey("s", [&](QByteArrayView key, QByteArray value) { seen << key.toByteArray() + '=' + value; });
+        QCOMPARE(seen, (QByteArrayList{"A=1", "B=changed", "New=again"}));
+    }
+
     void missingFileReadsNothing()
     {
         const ProfileFile ini(path("absent.ini"));
