@@ -516,12 +516,20 @@ void MpvBackend::seek(int position)
     // Sound is sought only roughly near its end; the end is held all the same.
     if (!arrived && !toEnd)
         return;
-    if (arrived) {
+    // The restart can be reported before the picture reaches the target:
+    // with video, wait until the position is there (a frame either way).
+    const double target = d->origin + unit / d->unitsPerSecond;
+    const bool video = d->unitsPerSecond != 1000;
+    for (bool first = true; arrived; first = false) {
+        if (!first)
+            d->waitUntil([] { return false; }, QDeadlineTimer(10));
         const auto now = d->await({d->get("time-pos"), d->get("eof-reached")}, deadline);
         if (now[0].done && now[0].error >= 0)
             d->timePos = now[0].value.toDouble();
         if (now[1].done && now[1].error >= 0)
             d->eofReached = now[1].value.toBool();
+        if (!video || std::abs(d->timePos - target) * d->unitsPerSecond <= 1.5 || deadline.hasExpired())
+            break;
     }
     d->heldAtEnd = toEnd;
     d->eofMasked = !toEnd;
