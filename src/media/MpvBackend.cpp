@@ -15,6 +15,7 @@
 #include <functional>
 #include <limits>
 #include <map>
+#include <optional>
 #include <mpv/client.h>
 #include <sys/stat.h>
 #include <vector>
@@ -189,6 +190,10 @@ struct MpvBackend::Private {
     // yet, though mpv says so, until playback goes on from it.
     bool heldAtEnd = false;
     bool eofMasked = false;
+    // Where an arrived seek put the picture, until playback goes on. mpv's
+    // time-pos cannot say it near the end: once the video has run out, it
+    // follows the sound still buffered, some frames behind.
+    std::optional<int> heldUnit;
 
     uint64_t nextRequest = FirstRequest;
     std::map<uint64_t, Reply> replies;
@@ -201,6 +206,7 @@ struct MpvBackend::Private {
         path.clear();
         entryId = -1;
         fileLoaded = ended = heldAtEnd = eofMasked = false;
+        heldUnit.reset();
         endError = 0;
         restarts = 0;
         origin = 0;
@@ -486,6 +492,7 @@ void MpvBackend::setPaused(bool paused)
     int flag = paused;
     if (!paused) {
         d->eofMasked = false;
+        d->heldUnit.reset();
         mpv_set_property_async(d->mpv, 0, "pause", MPV_FORMAT_FLAG, &flag);
         return;
     }
@@ -516,21 +523,13 @@ void MpvBackend::seek(int position)
     // Sound is sought only roughly near its end; the end is held all the same.
     if (!arrived && !toEnd)
         return;
-    // The restart can be reported before the picture reaches the target:
-    // with video, wait until the position is there (a frame either way).
-    const double target = d->origin + unit / d->unitsPerSecond;
-    const bool video = d->unitsPerSecond != 1000;
-    for (bool first = true; arrived; first = false) {
-        if (!first)
-            d->waitUntil([] { return false; }, QDeadlineTimer(10));
-        const auto now = d->await({d->get("time-pos"), d->get("eof-reached")}, deadline);
-        if (now[0].done && now[0].error >= 0)
-            d->timePos = now[0].value.toDouble();
-        if (now[1].done && now[1].error >= 0)
-            d->eofReached = now[1].value.toBool();
-        if (!video || std::abs(d->timePos - target) * d->unitsPerSecond <= 1.5 || deadline.hasExpired())
-            break;
+    if (arrived) {
+        const Reply eof = d->await({d->get("eof-reached")}, deadline)[0];
+        if (eof.done && eof.error >= 0)
+            d->eofReached = eof.value.toBool();
     }
+    d->timePos = d->origin + unit / d->unitsPerSecond;
+    d->heldUnit = unit;
     d->heldAtEnd = toEnd;
     d->eofMasked = !toEnd;
 }
@@ -539,6 +538,8 @@ int MpvBackend::position()
 {
     if (d->entryId < 0)
         return 0;
+    if (d->heldUnit)
+        return *d->heldUnit;
     return saturatedUnits((d->timePos - d->origin) * d->unitsPerSecond);
 }
 
