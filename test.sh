@@ -1,8 +1,14 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Kavelo with its tests and runs every test
 # headless: logic on Qt's offscreen platform, rendering and playback under Xvfb.
+# Then the same suite on a debug build under AddressSanitizer and UBSan
+# (build-asan/), where any report fails the test that caused it.
 set -euo pipefail
 cd "$(dirname "$0")"
+suite() {
+  (cd "$1" && xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure)
+}
 scripts/setup.sh build-tests -DBUILD_TESTING=ON -DKAVELO_WERROR=ON
-cd build-tests
-exec xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure
+suite build-tests
+scripts/setup.sh build-asan -DBUILD_TESTING=ON -DKAVELO_WERROR=ON -DCMAKE_BUILD_TYPE=Debug -DKAVELO_SANITIZE=ON
+suite build-asan

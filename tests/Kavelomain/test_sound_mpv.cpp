@@ -10,7 +10,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <cmath>
+#include <csignal>
 #include <numbers>
+#include <sys/prctl.h>
 
 namespace {
 
@@ -92,6 +94,9 @@ private slots:
         env.remove("DISPLAY");
         env.remove("DBUS_SESSION_BUS_ADDRESS");
         m_server.setProcessEnvironment(env);
+        // The server and the recorder end with this test, even when it aborts.
+        for (QProcess* process : {&m_server, &m_recorder})
+            process->setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
         m_server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_server.start("pulseaudio", {"--daemonize=no", "--system=no", "--exit-idle-time=-1", "--use-pid-file=no",
                                       "--disallow-exit", "--log-level=error", "-n",
