@@ -1,6 +1,7 @@
 // Prints how long dropping a folder of 10,000 movie files takes, from the
 // drop until the list window has painted the filled list.
 #include "FileSystem.h"
+#include "Parts.h"
 #include "ScriptedBackend.h"
 #include "TForm1.h"
 #include "Timing.h"
@@ -55,7 +56,7 @@ int main(int argc, char** argv)
         form.show();
         QCoreApplication::processEvents();
         drops.push_back(milliseconds([&] {
-            dropOnto(form.ListBox1->viewport(), QUrl::fromLocalFile(dir.path()));
+            dropOnto(part<QListView>(form, "ListBox1")->viewport(), QUrl::fromLocalFile(dir.path()));
             while (form.PathList->size() < files)
                 QCoreApplication::processEvents();
             form.repaint();

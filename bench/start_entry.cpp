@@ -8,6 +8,7 @@
 
 #include "Errors.h"
 #include "MpvBackend.h"
+#include "Parts.h"
 #include "TForm1.h"
 #include "TForm2.h"
 
@@ -110,7 +111,7 @@ int main(int argc, char* argv[])
     QTemporaryDir settings;
     KaveloWindows windows(std::make_unique<MpvBackend>(), settings.filePath("kavelo.ini"));
     TForm1& f1 = *windows.form1;
-    f1.Disp1->setChecked(false);
+    part(f1, "Disp1")->setChecked(false);
     for (const Clip& clip : clips)
         f1.AddFile(clip.path);
     windows.form2->move(spot.topLeft());

@@ -1,4 +1,5 @@
 #include "TForm2.h"
+#include "ui_Kavelodisp.h"
 
 #include "Errors.h"
 #include "PathRules.h"
@@ -17,13 +18,15 @@ constexpr int scrubUnitsPerPixel = 3;
 }
 
 TForm2::TForm2(MediaPlayer& player, const QAction& snd1, QPoint place)
-    : MPlay1(player), Snd1(snd1), m_place(place)
+    : ui(std::make_unique<Ui::TForm2>()), MPlay1(player), Snd1(snd1), m_place(place)
 {
-    setupUi(this);
-    MPlay1.setDisplay(Panel1);
-    Panel1->installEventFilter(this);
+    ui->setupUi(this);
+    MPlay1.setDisplay(ui->Panel1);
+    ui->Panel1->installEventFilter(this);
     guarded([this] { FormCreate(); });
 }
+
+TForm2::~TForm2() = default;
 
 void TForm2::FormCreate()
 {
@@ -143,7 +146,7 @@ void TForm2::FormClose()
 
 bool TForm2::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched != Panel1)
+    if (watched != ui->Panel1)
         return QWidget::eventFilter(watched, event);
     switch (event->type()) {
     case QEvent::MouseButtonPress:
@@ -175,7 +178,7 @@ bool TForm2::eventFilter(QObject* watched, QEvent* event)
         case QEvent::MouseButtonRelease:
             if (button == Qt::LeftButton && m_leftPressed) {
                 m_leftPressed = false;
-                if (Panel1->rect().contains(mouse->position().toPoint()))
+                if (ui->Panel1->rect().contains(mouse->position().toPoint()))
                     Panel1Click();
             }
             Panel1MouseUp(button);

@@ -1,21 +1,25 @@
 #pragma once
 
 #include "MediaPlayer.h"
-#include "ui_Kavelodisp.h"
 
 #include <QPoint>
 #include <QWidget>
+#include <memory>
 
 class QAction;
+namespace Ui {
+class TForm2;
+}
 
 // The video window: the surface the movie is drawn on, and its control
 // surface (click, double-click, right-button scrub, keys).
-class TForm2 : public QWidget, public Ui::TForm2 {
+class TForm2 : public QWidget {
     Q_OBJECT
 
 public:
     // player and snd1 belong to the list window; place is where it saved this window.
     TForm2(MediaPlayer& player, const QAction& snd1, QPoint place);
+    ~TForm2() override;
 
     void FormCreate();
     void FormClose();
@@ -42,6 +46,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // The parts described in Kavelodisp.ui.
+    std::unique_ptr<Ui::TForm2> ui;
     MediaPlayer& MPlay1;
     const QAction& Snd1;
     QPoint m_place;

@@ -2,7 +2,6 @@
 
 #include "MediaPlayer.h"
 #include "Playlist.h"
-#include "ui_Kavelomain.h"
 
 #include <QByteArrayList>
 #include <QCursor>
@@ -12,11 +11,14 @@
 
 class ProfileFile;
 class TForm2;
+namespace Ui {
+class TForm1;
+}
 class QSystemTrayIcon;
 
 // The list window: the playlist, its menus and keys, playback control and
 // the settings. Its handlers are spread over one file per concern.
-class TForm1 : public QMainWindow, public Ui::TForm1 {
+class TForm1 : public QMainWindow {
     Q_OBJECT
 
 public:
@@ -110,6 +112,10 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    friend struct KaveloWindows;
+
+    // The parts described in Kavelomain.ui, under their names there.
+    std::unique_ptr<Ui::TForm1> ui;
     bool m_closed = false;
     QSystemTrayIcon* m_trayIcon = nullptr;
     // The file chosen last in the open dialog, offered again when it next opens.

@@ -1,4 +1,5 @@
 #include "TForm1.h"
+#include "ui_Kavelomain.h"
 
 #include "Errors.h"
 #include "TForm2.h"
@@ -15,8 +16,8 @@ namespace {
 // does a right-button press: that button only opens the context menu.
 class ListBoxEvents final : public QObject {
 public:
-    explicit ListBoxEvents(TForm1& form)
-        : QObject(&form), m_form(form), m_list(form.ListBox1), m_viewport(form.ListBox1->viewport())
+    ListBoxEvents(TForm1& form, QAbstractItemView* list)
+        : QObject(&form), m_form(form), m_list(list), m_viewport(list->viewport())
     {
         m_list->installEventFilter(this);
         m_viewport->installEventFilter(this);
@@ -70,28 +71,28 @@ void TForm1::bindCommands()
     const auto bind = [this](QAction* item, void (TForm1::*handler)()) {
         connect(item, &QAction::triggered, this, [this, handler] { guarded([&] { (this->*handler)(); }); });
     };
-    for (QAction* item : {Open1, Open2})
+    for (QAction* item : {ui->Open1, ui->Open2})
         bind(item, &TForm1::Open1Click);
-    for (QAction* item : {Delete1, Delete2})
+    for (QAction* item : {ui->Delete1, ui->Delete2})
         bind(item, &TForm1::Delete1Click);
-    for (QAction* item : {DelAll1, DelAll2})
+    for (QAction* item : {ui->DelAll1, ui->DelAll2})
         bind(item, &TForm1::DelAll1Click);
-    for (QAction* item : {Up1, Up2})
+    for (QAction* item : {ui->Up1, ui->Up2})
         bind(item, &TForm1::Up1Click);
-    for (QAction* item : {Down1, Down2})
+    for (QAction* item : {ui->Down1, ui->Down2})
         bind(item, &TForm1::Down1Click);
-    for (QAction* item : {Hide1, Hide2, HideList1})
+    for (QAction* item : {ui->Hide1, ui->Hide2, ui->HideList1})
         bind(item, &TForm1::Hide1Click);
-    bind(DispHide1, &TForm1::DispHide1Click);
-    for (QAction* item : {Exit1, Exit2, Exit3})
+    bind(ui->DispHide1, &TForm1::DispHide1Click);
+    for (QAction* item : {ui->Exit1, ui->Exit2, ui->Exit3})
         bind(item, &TForm1::Exit1Click);
 
     // Qt flips the options' check marks itself; only Disp1 does more.
-    bind(Disp1, &TForm1::Disp1Click);
+    bind(ui->Disp1, &TForm1::Disp1Click);
 
-    new ListBoxEvents(*this);
-    connect(ListBox1, &QWidget::customContextMenuRequested, this,
-            [this](QPoint place) { PopupMenu1->popup(ListBox1->viewport()->mapToGlobal(place)); });
+    new ListBoxEvents(*this, ui->ListBox1);
+    connect(ui->ListBox1, &QWidget::customContextMenuRequested, this,
+            [this](QPoint place) { ui->PopupMenu1->popup(ui->ListBox1->viewport()->mapToGlobal(place)); });
     connect(&Timer1, &QTimer::timeout, this, [this] { guarded([this] { Timer1Timer(); }); });
 }
 

@@ -1,4 +1,5 @@
 #include "TForm1.h"
+#include "ui_Kavelomain.h"
 
 #include "TForm2.h"
 
@@ -25,7 +26,7 @@ void TForm1::PlayFile(const QByteArray& fullPath)
         Form2->resize(qRound(picture.width() / ratio), qRound(picture.height() / ratio));
     Form2->setCaption(QFile::decodeName(fullPath));
     // Without video there is nothing to show: the window would be an empty black area.
-    if (Disp1->isChecked() || picture.isEmpty())
+    if (ui->Disp1->isChecked() || picture.isEmpty())
         Form2->hide();
     else
         showInFront(Form2);
@@ -34,13 +35,13 @@ void TForm1::PlayFile(const QByteArray& fullPath)
 
 void TForm1::Timer1Timer()
 {
-    if (MPlay1.DeviceID() == 0 || PlayIndex < 0 || MPlay1.Mode() == MediaPlayer::mpPaused || !Next1->isChecked())
+    if (MPlay1.DeviceID() == 0 || PlayIndex < 0 || MPlay1.Mode() == MediaPlayer::mpPaused || !ui->Next1->isChecked())
         return;
     if (MPlay1.Position() == MPlay1.Length()) {
         if (PlayIndex < PathList->size() - 1) {
             selectEntry(PlayIndex + 1);
             ListBox1DblClick();
-        } else if (Rep1->isChecked()) {
+        } else if (ui->Rep1->isChecked()) {
             selectEntry(0);
             ListBox1DblClick();
         } else {
@@ -55,7 +56,7 @@ void TForm1::Disp1Click()
 {
     if (MPlay1.DeviceID() == 0)
         return;
-    if (Disp1->isChecked())
+    if (ui->Disp1->isChecked())
         Form2->hide();
     else
         showInFront(Form2);

@@ -1,4 +1,5 @@
 #include "TForm1.h"
+#include "ui_Kavelomain.h"
 
 QByteArray TForm1::itemName(int i) const
 {
@@ -12,13 +13,13 @@ QByteArray TForm1::fullPath(int i) const
 
 int TForm1::selectedIndex() const
 {
-    const QModelIndexList selected = ListBox1->selectionModel()->selectedIndexes();
+    const QModelIndexList selected = ui->ListBox1->selectionModel()->selectedIndexes();
     return selected.isEmpty() ? -1 : selected.constFirst().row();
 }
 
 void TForm1::selectEntry(int i)
 {
-    ListBox1->selectionModel()->setCurrentIndex(ListBox1->model()->index(i, 0), QItemSelectionModel::ClearAndSelect);
+    ui->ListBox1->selectionModel()->setCurrentIndex(ui->ListBox1->model()->index(i, 0), QItemSelectionModel::ClearAndSelect);
 }
 
 void TForm1::Delete1Click()

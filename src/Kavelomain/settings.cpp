@@ -1,4 +1,5 @@
 #include "TForm1.h"
+#include "ui_Kavelomain.h"
 
 #include "Errors.h"
 #include "ProfileFile.h"
@@ -44,7 +45,7 @@ int entryIndex(QByteArrayView key)
 
 QList<TForm1::Option> TForm1::options() const
 {
-    return {{Next1, "Next", true}, {Rep1, "Rep", true}, {Snd1, "Snd", true}, {Disp1, "Disp", false}};
+    return {{ui->Next1, "Next", true}, {ui->Rep1, "Rep", true}, {ui->Snd1, "Snd", true}, {ui->Disp1, "Disp", false}};
 }
 
 QString TForm1::settingsFileName() const

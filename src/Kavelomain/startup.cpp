@@ -1,4 +1,5 @@
 #include "TForm1.h"
+#include "ui_Kavelomain.h"
 
 #include "Errors.h"
 #include "TForm2.h"
@@ -21,11 +22,12 @@ namespace {
 constexpr int pollIntervalMs = 1000;
 } // namespace
 
-TForm1::TForm1(std::unique_ptr<MediaBackend> backend) : MPlay1(std::move(backend))
+TForm1::TForm1(std::unique_ptr<MediaBackend> backend)
+    : MPlay1(std::move(backend)), ui(std::make_unique<Ui::TForm1>())
 {
-    setupUi(this);
+    ui->setupUi(this);
     PathList = std::make_unique<Playlist>();
-    ListBox1->setModel(PathList.get());
+    ui->ListBox1->setModel(PathList.get());
     PlayIndex = -1;
     setAcceptDrops(true);
     bindCommands();
@@ -41,7 +43,7 @@ KaveloWindows::KaveloWindows(std::unique_ptr<MediaBackend> backend, QString sett
 {
     form1->settingsFile = std::move(settingsFile);
     form1->AfterConstruction();
-    form2 = std::make_unique<TForm2>(form1->MPlay1, *form1->Snd1, QPoint(form1->DispLeft, form1->DispTop));
+    form2 = std::make_unique<TForm2>(form1->MPlay1, *form1->ui->Snd1, QPoint(form1->DispLeft, form1->DispTop));
     form1->setVideoWindow(form2.get());
 }
 

@@ -1,4 +1,5 @@
 #include "TForm1.h"
+#include "ui_Kavelomain.h"
 
 #include "Errors.h"
 
@@ -51,7 +52,7 @@ void TForm1::addTrayIcon()
     m_trayIcon = new QSystemTrayIcon(QApplication::windowIcon(), this);
     m_trayIcon->setToolTip(QStringLiteral("Kavelo"));
     if (hostShowsMenus())
-        m_trayIcon->setContextMenu(PopupMenu2);
+        m_trayIcon->setContextMenu(ui->PopupMenu2);
     connect(m_trayIcon, &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason) { guarded([&] { WMTrayIcon(mouseMessageOf(reason)); }); });
     // Without a notification area there is nothing to add, and nothing is said.
@@ -68,7 +69,7 @@ void TForm1::removeTrayIcon()
 void TForm1::WMTrayIcon(int mouseMessage)
 {
     if (mouseMessage == rightPress)
-        PopupMenu2->popup(cursorPos() + menuOffset);
+        ui->PopupMenu2->popup(cursorPos() + menuOffset);
     if (mouseMessage == leftPress)
         Hide1Click();
 }

@@ -1,3 +1,4 @@
+#include "Parts.h"
 #include "RecordingBoxes.h"
 #include "ScriptedBackend.h"
 #include "TForm1.h"
@@ -76,6 +77,7 @@ struct Program {
         backend->log.clear();
     }
     QString caption() const { return f2.windowHandle()->title(); }
+    QWidget* panel() { return part<QWidget>(f2, "Panel1"); }
 };
 
 } // namespace
@@ -101,7 +103,7 @@ private slots:
     void nothingHappensWithoutDevice()
     {
         Program p(false);
-        QWidget* panel = p.f2.Panel1;
+        QWidget* panel = p.panel();
         QTest::mouseClick(panel, Qt::LeftButton);
         QTest::mouseDClick(panel, Qt::LeftButton);
         QTest::mousePress(panel, Qt::RightButton, {}, QPoint(10, 10));
@@ -135,7 +137,7 @@ private slots:
         QFETCH(int, position);
         Program p;
         p.standAt(state, 50);
-        QTest::mouseClick(p.f2.Panel1, Qt::LeftButton);
+        QTest::mouseClick(p.panel(), Qt::LeftButton);
         QCOMPARE(p.player.Mode(), mode);
         QCOMPARE(p.player.Position(), position);
     }
@@ -144,11 +146,11 @@ private slots:
     {
         Program p;
         p.standAt("playing", 50);
-        QTest::mouseRelease(p.f2.Panel1, Qt::LeftButton);
+        QTest::mouseRelease(p.panel(), Qt::LeftButton);
         QCOMPARE(p.player.Mode(), int(MediaPlayer::mpPlaying));
         // A release away from the panel is no click.
-        QTest::mousePress(p.f2.Panel1, Qt::LeftButton);
-        QTest::mouseRelease(p.f2.Panel1, Qt::LeftButton, {}, QPoint(-5, 10));
+        QTest::mousePress(p.panel(), Qt::LeftButton);
+        QTest::mouseRelease(p.panel(), Qt::LeftButton, {}, QPoint(-5, 10));
         QCOMPARE(p.player.Mode(), int(MediaPlayer::mpPlaying));
         QVERIFY(p.backend->log.isEmpty());
     }
@@ -172,7 +174,7 @@ private slots:
         QCOMPARE(p.player.Mode(), int(MediaPlayer::mpPlaying));
 
         p.standAt("playing", 50);
-        QWidget* panel = p.f2.Panel1;
+        QWidget* panel = p.panel();
         QTest::mousePress(panel, Qt::LeftButton);
         QTest::mouseRelease(panel, Qt::LeftButton);
         if (secondPress)
@@ -212,7 +214,7 @@ private slots:
         Program p;
         p.standAt(state, start);
         const int stillMode = state == "stopped" ? MediaPlayer::mpStopped : MediaPlayer::mpPaused;
-        QWidget* panel = p.f2.Panel1;
+        QWidget* panel = p.panel();
         const QPoint from(150, 40);
 
         QTest::mousePress(panel, Qt::RightButton, {}, from);
@@ -236,12 +238,12 @@ private slots:
     {
         Program p;
         p.standAt("playing", 850);
-        QTest::mousePress(p.f2.Panel1, Qt::RightButton, {}, QPoint(10, 10));
-        QTest::mouseMove(p.f2.Panel1, QPoint(200, 10));
+        QTest::mousePress(p.panel(), Qt::RightButton, {}, QPoint(10, 10));
+        QTest::mouseMove(p.panel(), QPoint(200, 10));
         // The paused drag keeps its caption through the poll.
         QVERIFY(guarded([&] { p.f1.Timer1Timer(); }));
         QCOMPARE(p.caption(), QStringLiteral("clip.avi [899/900]"));
-        QTest::mouseRelease(p.f2.Panel1, Qt::RightButton, {}, QPoint(200, 10));
+        QTest::mouseRelease(p.panel(), Qt::RightButton, {}, QPoint(200, 10));
         p.engine.advance(1);
         QVERIFY(guarded([&] { p.f1.Timer1Timer(); }));
         QCOMPARE(p.f1.PlayIndex, 1);
@@ -252,16 +254,16 @@ private slots:
     {
         Program p;
         p.standAt("playing", 500);
-        QTest::mouseRelease(p.f2.Panel1, Qt::RightButton);
+        QTest::mouseRelease(p.panel(), Qt::RightButton);
         QCOMPARE(p.player.Position(), 0);
         QCOMPARE(p.player.Mode(), int(MediaPlayer::mpPlaying));
 
-        QTest::mousePress(p.f2.Panel1, Qt::RightButton, {}, QPoint(10, 10));
-        QTest::mouseMove(p.f2.Panel1, QPoint(20, 10));
-        QTest::mouseRelease(p.f2.Panel1, Qt::RightButton, {}, QPoint(20, 10));
+        QTest::mousePress(p.panel(), Qt::RightButton, {}, QPoint(10, 10));
+        QTest::mouseMove(p.panel(), QPoint(20, 10));
+        QTest::mouseRelease(p.panel(), Qt::RightButton, {}, QPoint(20, 10));
         QCOMPARE(p.player.Position(), 30);
         p.engine.advance(100);
-        QTest::mouseRelease(p.f2.Panel1, Qt::RightButton);
+        QTest::mouseRelease(p.panel(), Qt::RightButton);
         QCOMPARE(p.player.Position(), 30);
     }
 
@@ -338,8 +340,8 @@ private slots:
         QFETCH(int, playIndexAfterPoll);
         QFETCH(bool, shownAfterPoll);
         Program p(false);
-        p.f1.Snd1->setChecked(snd1);
-        p.f1.Rep1->setChecked(rep1);
+        part(p.f1, "Snd1")->setChecked(snd1);
+        part(p.f1, "Rep1")->setChecked(rep1);
         if (started >= 0) {
             p.f1.selectEntry(started);
             p.f1.ListBox1DblClick();

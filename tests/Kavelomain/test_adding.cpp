@@ -1,4 +1,5 @@
 #include "ByteFiles.h"
+#include "Parts.h"
 #include "RecordingBoxes.h"
 #include "ScriptedBackend.h"
 #include "TForm1.h"
@@ -122,7 +123,7 @@ private slots:
             QCOMPARE(window.fullPaths(), (QByteArrayList{"/m/first.avi", path}));
             QCOMPARE(window.form.PathList->folder(1), folder);
             QCOMPARE(window.form.itemName(1), path.mid(folder.size()));
-            QCOMPARE(window.form.ListBox1->model()->index(1, 0).data().toString(), QString::fromUtf8(path.mid(folder.size())));
+            QCOMPARE(part<QListView>(window.form, "ListBox1")->model()->index(1, 0).data().toString(), QString::fromUtf8(path.mid(folder.size())));
             QVERIFY(window.boxes.messages.isEmpty());
         } else {
             QCOMPARE(window.fullPaths(), QByteArrayList{"/m/first.avi"});
@@ -149,7 +150,7 @@ private slots:
         QCOMPARE(window.form.fullPath(0), path);
         QCOMPARE(window.form.itemName(0), QByteArray("\x83\x5C\xff.avi"));
         // Shown with a replacement character for each byte that is no UTF-8.
-        QCOMPARE(window.form.ListBox1->model()->index(0, 0).data().toString(), QStringLiteral("\uFFFD\\\uFFFD.avi"));
+        QCOMPARE(part<QListView>(window.form, "ListBox1")->model()->index(0, 0).data().toString(), QStringLiteral("\uFFFD\\\uFFFD.avi"));
 
         window.form.AddFile("/m/\xff.txt");
         QCOMPARE(window.boxes.messages, QStringList{QStringLiteral("\uFFFD.txt") + refused});
@@ -230,7 +231,7 @@ private slots:
         window.form.resize(300, 300);
         window.form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window.form));
-        QWidget* target = onList ? window.form.ListBox1->viewport() : &window.form;
+        QWidget* target = onList ? part<QListView>(window.form, "ListBox1")->viewport() : &window.form;
         // The first file does not exist: a name that cannot be queried is a file.
         QVERIFY(dropOn(target, {fileUrl("/nowhere/first.avi"), fileUrl("/nowhere/x.txt"), fileUrl(root + "/films"),
                                 QUrl("https://example.com/web.avi"), fileUrl(root + "/last.AVI")}));
@@ -248,7 +249,7 @@ private slots:
         TestProgram program;
         TForm1& form = program.form1();
         form.show();
-        ExitingBoxes boxes(*form.Exit3);
+        ExitingBoxes boxes(*part(form, "Exit3"));
 
         form.WMDropFiles({"/m/x.txt", "/m/a.mpg", "/m/y.txt"});
 

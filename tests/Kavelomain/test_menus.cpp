@@ -1,3 +1,4 @@
+#include "Parts.h"
 #include "RecordingBoxes.h"
 #include "TestProgram.h"
 
@@ -27,20 +28,13 @@ struct Program : TestProgram {
         return letters;
     }
     void select(int i) { form1().selectEntry(i); }
+    QListView* listBox() { return part<QListView>(form1(), "ListBox1"); }
     void openDevice()
     {
         form1().MPlay1.setFileName("/m/a.mpg");
         form1().MPlay1.Open();
     }
 };
-
-QAction* actionNamed(TForm1& form, const QString& name)
-{
-    QAction* action = form.findChild<QAction*>(name);
-    if (!action)
-        qFatal("no item %s", qPrintable(name));
-    return action;
-}
 
 } // namespace
 
@@ -54,16 +48,16 @@ private slots:
     {
         Program program;
         QCOMPARE(program.form1().windowTitle(), QStringLiteral("Kavelo"));
-        QCOMPARE(program.form1().menuWidget(), program.form1().MainMenu1);
-        QCOMPARE(program.form1().ListBox1->selectionMode(), QAbstractItemView::SingleSelection);
+        QCOMPARE(program.form1().menuWidget(), part<QMenuBar>(program.form1(), "MainMenu1"));
+        QCOMPARE(program.listBox()->selectionMode(), QAbstractItemView::SingleSelection);
         // Never sorted: the list shows the entries themselves, in their order.
-        QCOMPARE(program.form1().ListBox1->model(), program.form1().PathList.get());
+        QCOMPARE(program.listBox()->model(), program.form1().PathList.get());
     }
 
     void fontShowsJapanese()
     {
         Program program;
-        const QFont font = program.form1().ListBox1->font();
+        const QFont font = program.listBox()->font();
         QCOMPARE(QFontInfo(font).pixelSize(), 12);
         const QString family = QFontInfo(font).family();
         QVERIFY2(QStringList({QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("Noto Sans CJK JP"), QStringLiteral("IPAPGothic")})
@@ -74,8 +68,8 @@ private slots:
         for (QAction* item : program.form1().findChildren<QAction*>())
             for (const QChar c : item->text())
                 QVERIFY2(face.supportsCharacter(c), qPrintable(item->objectName()));
-        QCOMPARE(QFontInfo(program.form1().PopupMenu2->font()).family(), family);
-        QCOMPARE(QFontInfo(program.form1().File1->font()).family(), family);
+        QCOMPARE(QFontInfo(part<QMenu>(program.form1(), "PopupMenu2")->font()).family(), family);
+        QCOMPARE(QFontInfo(part<QMenu>(program.form1(), "File1")->font()).family(), family);
     }
 
     // Each menu: its items in order as name=caption, separators as name=-,
@@ -158,7 +152,7 @@ private slots:
         program.select(1);
         program.openDevice();
         program.form1().show();
-        QAction* action = actionNamed(program.form1(), item);
+        QAction* action = part(program.form1(), item);
 
         action->trigger();
 
@@ -249,7 +243,7 @@ private slots:
         program.select(selected);
         QCOMPARE(program.form1().selectedIndex(), selected);
 
-        QTest::keyClick(program.form1().ListBox1, Qt::Key(key), modifiers);
+        QTest::keyClick(program.listBox(), Qt::Key(key), modifiers);
 
         QCOMPARE(program.order(), order);
         if (selectedAfter != -2)
@@ -264,11 +258,11 @@ private slots:
         program.addEntries("abcde");
         program.select(3);
         for (int press = 0; press < 5; ++press)
-            QTest::keyPress(program.form1().ListBox1, Qt::Key_Up, Qt::ShiftModifier);
+            QTest::keyPress(program.listBox(), Qt::Key_Up, Qt::ShiftModifier);
         QCOMPARE(program.order(), QStringLiteral("dabce"));
         QCOMPARE(program.form1().selectedIndex(), 0);
         for (int press = 0; press < 3; ++press)
-            QTest::keyPress(program.form1().ListBox1, Qt::Key_Down, Qt::ControlModifier);
+            QTest::keyPress(program.listBox(), Qt::Key_Down, Qt::ControlModifier);
         QCOMPARE(program.order(), QStringLiteral("abcde"));
         QCOMPARE(program.form1().selectedIndex(), 3);
     }
@@ -281,21 +275,21 @@ private slots:
         program.select(0);
         program.form1().show();
         QVERIFY(QTest::qWaitForWindowExposed(&program.form1()));
-        QListView* list = program.form1().ListBox1;
+        QListView* list = program.listBox();
         const QPoint onThird =
             list->viewport()->mapTo(&program.form1(), list->visualRect(list->model()->index(2, 0)).center());
 
         QTest::mousePress(program.form1().windowHandle(), Qt::RightButton, {}, onThird);
-        QTRY_VERIFY(program.form1().PopupMenu1->isVisible());
+        QTRY_VERIFY(part<QMenu>(program.form1(), "PopupMenu1")->isVisible());
         QCOMPARE(program.form1().selectedIndex(), 0);
         QCOMPARE(list->currentIndex().row(), 0);
-        program.form1().PopupMenu1->hide();
+        part<QMenu>(program.form1(), "PopupMenu1")->hide();
 
         QTest::mouseDClick(list->viewport(), Qt::RightButton, {}, list->visualRect(list->model()->index(1, 0)).center());
         QCOMPARE(program.form1().selectedIndex(), 0);
 
         // The menu's commands then act on that selection.
-        actionNamed(program.form1(), "Down2")->trigger();
+        part(program.form1(), "Down2")->trigger();
         QCOMPARE(program.order(), QStringLiteral("bac"));
     }
 
@@ -324,7 +318,7 @@ private slots:
         program.form1().resize(300, 400);
         program.form1().show();
         QVERIFY(QTest::qWaitForWindowExposed(&program.form1()));
-        QListView* list = program.form1().ListBox1;
+        QListView* list = program.listBox();
         const QPoint below(10, list->viewport()->height() - 10);
         QVERIFY(!list->indexAt(below).isValid());
 
@@ -343,9 +337,9 @@ private slots:
         Program program;
         program.form1().show();
         QVERIFY(QTest::qWaitForWindowActive(&program.form1()));
-        program.form1().HideList1->trigger();
+        part(program.form1(), "HideList1")->trigger();
         QVERIFY(!program.form1().isVisible());
-        program.form1().HideList1->trigger();
+        part(program.form1(), "HideList1")->trigger();
         QVERIFY(program.form1().isVisible());
         QVERIFY(QTest::qWaitForWindowActive(&program.form1()));
     }
@@ -353,14 +347,14 @@ private slots:
     void dispHideWithoutDevice()
     {
         Program program;
-        program.form1().DispHide1->trigger();
+        part(program.form1(), "DispHide1")->trigger();
         QVERIFY(!program.form2().isVisible());
 
         // Shown but with no device open (an open that failed): hidden, then nothing.
         program.form2().show();
-        program.form1().DispHide1->trigger();
+        part(program.form1(), "DispHide1")->trigger();
         QVERIFY(!program.form2().isVisible());
-        program.form1().DispHide1->trigger();
+        part(program.form1(), "DispHide1")->trigger();
         QVERIFY(!program.form2().isVisible());
     }
 
@@ -369,11 +363,11 @@ private slots:
         Program program;
         program.addEntries("a");
         program.openDevice();
-        program.form1().DispHide1->trigger();
+        part(program.form1(), "DispHide1")->trigger();
         QVERIFY(program.form2().isVisible());
-        program.form1().DispHide1->trigger();
+        part(program.form1(), "DispHide1")->trigger();
         QVERIFY(!program.form2().isVisible());
-        program.form1().DispHide1->trigger();
+        part(program.form1(), "DispHide1")->trigger();
         QVERIFY(program.form2().isVisible());
         QVERIFY(program.engine->loaded == "/m/a.mpg");
     }
@@ -382,15 +376,15 @@ private slots:
     {
         Program program;
         program.addEntries("ab");
-        program.form1().Disp1->trigger();
-        QVERIFY(program.form1().Disp1->isChecked());
+        part(program.form1(), "Disp1")->trigger();
+        QVERIFY(part(program.form1(), "Disp1")->isChecked());
         program.select(0);
         program.form1().ListBox1DblClick();
         QVERIFY(!program.form2().isVisible());
 
-        program.form1().DispHide1->trigger();
+        part(program.form1(), "DispHide1")->trigger();
         QVERIFY(program.form2().isVisible());
-        QVERIFY(program.form1().Disp1->isChecked());
+        QVERIFY(part(program.form1(), "Disp1")->isChecked());
 
         program.select(1);
         program.form1().ListBox1DblClick();

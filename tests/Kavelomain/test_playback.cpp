@@ -1,3 +1,4 @@
+#include "Parts.h"
 #include "RecordingBoxes.h"
 #include "ScriptedBackend.h"
 #include "TForm1.h"
@@ -39,7 +40,7 @@ struct Program {
             f1.AddFile(path);
     }
 
-    void setOption(int index, bool checked) { f1.Opt1->actions().at(index)->setChecked(checked); }
+    void setOption(int index, bool checked) { part<QMenu>(f1, "Opt1")->actions().at(index)->setChecked(checked); }
     // Starts entry i the way the list's double-click does; false when it failed.
     bool start(int i)
     {
@@ -75,7 +76,7 @@ private slots:
         QVERIFY(p.f2.isVisible());
         QCOMPARE(p.caption(), QStringLiteral("/movies/b.avi"));
         QCOMPARE(p.f2.size() * p.f2.devicePixelRatioF(), pictureB);
-        QCOMPARE(p.f2.Panel1->size(), p.f2.size());
+        QCOMPARE(part<QWidget>(p.f2, "Panel1")->size(), p.f2.size());
 
         // Starting another while one plays closes the old device first and fits the new movie.
         QVERIFY(p.start(0));
@@ -246,7 +247,7 @@ private slots:
         } else {
             QCOMPARE(p.engine->loads.size(), 2);
             QCOMPARE(p.engine->loads.last(), nextLoad);
-            QCOMPARE(p.f1.ListBox1->currentIndex().row(), nextIndex);
+            QCOMPARE(part<QListView>(p.f1, "ListBox1")->currentIndex().row(), nextIndex);
             QCOMPARE(p.f1.MPlay1.Mode(), int(MediaPlayer::mpPlaying));
             QCOMPARE(p.caption(), QFile::decodeName(nextLoad));
         }
@@ -292,8 +293,8 @@ private slots:
     {
         QFETCH(int, index);
         Program p(Entries{});
-        const QList<QAction*> items = p.f1.Opt1->actions();
-        QCOMPARE(items, (QList<QAction*>{p.f1.Next1, p.f1.Rep1, p.f1.Snd1, p.f1.Disp1}));
+        const QList<QAction*> items = part<QMenu>(p.f1, "Opt1")->actions();
+        QCOMPARE(items, (QList<QAction*>{part(p.f1, "Next1"), part(p.f1, "Rep1"), part(p.f1, "Snd1"), part(p.f1, "Disp1")}));
         const QList<bool> defaults{true, true, true, false};
         for (int i = 0; i < 4; ++i)
             QCOMPARE(items[i]->isChecked(), defaults[i]);
@@ -307,21 +308,21 @@ private slots:
     void disp1HidesAndShows()
     {
         Program p(threeMovies());
-        p.f1.Disp1->trigger();
+        part(p.f1, "Disp1")->trigger();
         QVERIFY(p.start(0));
         QVERIFY(!p.f2.isVisible());
         QCOMPARE(p.f1.MPlay1.Mode(), int(MediaPlayer::mpPlaying));
         QCOMPARE(p.f2.size() * p.f2.devicePixelRatioF(), pictureA);
 
-        p.f1.Disp1->trigger();
+        part(p.f1, "Disp1")->trigger();
         QVERIFY(p.f2.isVisible());
-        p.f1.Disp1->trigger();
+        part(p.f1, "Disp1")->trigger();
         QVERIFY(!p.f2.isVisible());
 
         // With no device open the window is left alone.
         p.f1.MPlay1.Close();
-        p.f1.Disp1->trigger();
-        QVERIFY(!p.f1.Disp1->isChecked());
+        part(p.f1, "Disp1")->trigger();
+        QVERIFY(!part(p.f1, "Disp1")->isChecked());
         QVERIFY(!p.f2.isVisible());
     }
 

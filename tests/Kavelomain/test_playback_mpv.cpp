@@ -1,5 +1,6 @@
 #include "Errors.h"
 #include "MpvBackend.h"
+#include "Parts.h"
 #include "RecordingBoxes.h"
 #include "TForm1.h"
 #include "TForm2.h"
@@ -32,9 +33,9 @@ private slots:
         const QByteArray blue = KAVELO_TEST_DATA "/blue.avi";
         f1.AddFile(red);
         f1.AddFile(blue);
-        f1.Next1->setChecked(true);
-        f1.Rep1->setChecked(true);
-        f1.Disp1->setChecked(false);
+        part(f1, "Next1")->setChecked(true);
+        part(f1, "Rep1")->setChecked(true);
+        part(f1, "Disp1")->setChecked(false);
         f1.show();
 
         QStringList captions;
@@ -49,7 +50,7 @@ private slots:
         QVERIFY(guarded([&] { f1.ListBox1DblClick(); }));
         QVERIFY(f2.isVisible());
         QCOMPARE(clientSize(), QSize(320, 240));
-        QCOMPARE(f2.Panel1->size(), f2.size());
+        QCOMPARE(part<QWidget>(f2, "Panel1")->size(), f2.size());
 
         QTRY_COMPARE_WITH_TIMEOUT(f1.PlayIndex, 1, 10000);
         QCOMPARE(f1.MPlay1.FileName(), blue);

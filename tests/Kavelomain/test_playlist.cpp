@@ -1,3 +1,4 @@
+#include "Parts.h"
 #include "RecordingBoxes.h"
 #include "ScriptedBackend.h"
 #include "TForm1.h"
@@ -101,11 +102,11 @@ private slots:
         QCOMPARE(form.PathList->size(), after.size());
         for (int i = 0; i < after.size(); ++i) {
             QCOMPARE(form.itemName(i), after[i] + ".avi");
-            QCOMPARE(form.ListBox1->model()->index(i, 0).data().toString(), QString::fromLatin1(after[i] + ".avi"));
+            QCOMPARE(part<QListView>(form, "ListBox1")->model()->index(i, 0).data().toString(), QString::fromLatin1(after[i] + ".avi"));
             QCOMPARE(form.fullPath(i), "/" + after[i] + "/" + after[i] + ".avi");
         }
         QCOMPARE(form.selectedIndex(), selectedAfter);
-        QCOMPARE(form.ListBox1->selectionModel()->selectedIndexes().size(), selectedAfter < 0 ? 0 : 1);
+        QCOMPARE(part<QListView>(form, "ListBox1")->selectionModel()->selectedIndexes().size(), selectedAfter < 0 ? 0 : 1);
         QCOMPARE(form.PlayIndex, playIndexAfter);
         QVERIFY(boxes.messages.isEmpty());
     }

@@ -1,5 +1,6 @@
 #include "ByteFiles.h"
 #include "ModalBoxes.h"
+#include "Parts.h"
 #include "ProfileFile.h"
 #include "RecordingBoxes.h"
 #include "ScriptedBackend.h"
@@ -40,14 +41,14 @@ struct Program {
     QString options() const
     {
         QString checked;
-        for (const QAction* item : f1.Opt1->actions())
+        for (const QAction* item : part<QMenu>(f1, "Opt1")->actions())
             checked += item->isChecked() ? u'1' : u'0';
         return checked;
     }
     void setOptions(const QString& checked)
     {
         for (int i = 0; i < 4; ++i)
-            f1.Opt1->actions().at(i)->setChecked(checked.at(i) == u'1');
+            part<QMenu>(f1, "Opt1")->actions().at(i)->setChecked(checked.at(i) == u'1');
     }
     void show()
     {

@@ -1,5 +1,6 @@
 #include "Errors.h"
 #include "MpvBackend.h"
+#include "Parts.h"
 #include "RecordingBoxes.h"
 #include "TForm1.h"
 #include "TForm2.h"
@@ -131,7 +132,7 @@ private slots:
         KaveloWindows windows(std::make_unique<MpvBackend>(), settings.filePath("kavelo.ini"));
         TForm1& f1 = *windows.form1;
         f1.AddFile(KAVELO_TEST_DATA "/tone.mpg");
-        f1.Next1->setChecked(false);
+        part(f1, "Next1")->setChecked(false);
         f1.selectEntry(0);
         QVERIFY(m_recording.toneBlocks(0, m_recording.seconds()).isEmpty());
 

@@ -1,3 +1,4 @@
+#include "Parts.h"
 #include "RecordingBoxes.h"
 #include "TestProgram.h"
 
@@ -14,6 +15,7 @@ struct Program : TestProgram {
         form1().cursorPos = [] { return QPoint(500, 700); };
     }
     QSystemTrayIcon* icon() { return form1().findChild<QSystemTrayIcon*>(); }
+    QMenu* iconMenu() { return part<QMenu>(form1(), "PopupMenu2"); }
 
     void showList()
     {
@@ -59,7 +61,7 @@ private slots:
         Program program;
         program.showList();
         program.form1().WMTrayIcon(516);
-        QMenu* menu = program.form1().PopupMenu2;
+        QMenu* menu = program.iconMenu();
         QTRY_VERIFY(menu->isVisible());
         QCOMPARE(menu->geometry().topLeft(), QPoint(508, 692));
         QVERIFY(program.form1().isVisible());
@@ -75,7 +77,7 @@ private slots:
         program.form1().WMTrayIcon(513);
         QVERIFY(program.form1().isVisible());
         QVERIFY(QTest::qWaitForWindowActive(&program.form1()));
-        QVERIFY(!program.form1().PopupMenu2->isVisible());
+        QVERIFY(!program.iconMenu()->isVisible());
     }
 
     void otherMessagesDoNothing_data()
@@ -96,7 +98,7 @@ private slots:
         program.showList();
         program.form1().WMTrayIcon(message);
         QVERIFY(program.form1().isVisible());
-        QVERIFY(!program.form1().PopupMenu2->isVisible());
+        QVERIFY(!program.iconMenu()->isVisible());
     }
 
     // The icon's presses reach WMTrayIcon as the press messages; a double-click only through its presses.
@@ -109,15 +111,15 @@ private slots:
         emit icon->activated(QSystemTrayIcon::DoubleClick);
         emit icon->activated(QSystemTrayIcon::MiddleClick);
         QVERIFY(program.form1().isVisible());
-        QVERIFY(!program.form1().PopupMenu2->isVisible());
+        QVERIFY(!program.iconMenu()->isVisible());
 
         emit icon->activated(QSystemTrayIcon::Trigger);
         QVERIFY(!program.form1().isVisible());
 
         emit icon->activated(QSystemTrayIcon::Context);
-        QTRY_VERIFY(program.form1().PopupMenu2->isVisible());
-        QCOMPARE(program.form1().PopupMenu2->geometry().topLeft(), QPoint(508, 692));
-        program.form1().PopupMenu2->hide();
+        QTRY_VERIFY(program.iconMenu()->isVisible());
+        QCOMPARE(program.iconMenu()->geometry().topLeft(), QPoint(508, 692));
+        program.iconMenu()->hide();
     }
 
     void exitFromIconMenuWhileListIsHidden()
@@ -131,10 +133,9 @@ private slots:
         QVERIFY(!program.form1().isVisible());
 
         program.form1().WMTrayIcon(516);
-        QTRY_VERIFY(program.form1().PopupMenu2->isVisible());
-        const QMenu* menu = program.form1().PopupMenu2;
-        QTest::mouseClick(program.form1().PopupMenu2, Qt::LeftButton, {},
-                          menu->actionGeometry(program.form1().Exit3).center());
+        QMenu* menu = program.iconMenu();
+        QTRY_VERIFY(menu->isVisible());
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(part(program.form1(), "Exit3")).center());
 
         QTRY_VERIFY(!program.form1().PathList);
         QVERIFY(!program.icon());

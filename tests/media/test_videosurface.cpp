@@ -1,6 +1,7 @@
 #include "ClipPicture.h"
 #include "MediaPlayer.h"
 #include "MpvBackend.h"
+#include "Parts.h"
 #include "RecordingBoxes.h"
 #include "TForm2.h"
 #include "VideoSurface.h"
@@ -137,12 +138,12 @@ private slots:
         form.resize(player.DisplayRect().size() / form.devicePixelRatioF());
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
-        QTRY_VERIFY(ClipPicture::onScreen(*form.Panel1, QSize(240, 180)).shows(Qt::blue));
-        QCOMPARE(ClipPicture::onScreen(*form.Panel1, QSize(240, 180)).frame, 0);
+        QTRY_VERIFY(ClipPicture::onScreen(*part<QWidget>(form, "Panel1"), QSize(240, 180)).shows(Qt::blue));
+        QCOMPARE(ClipPicture::onScreen(*part<QWidget>(form, "Panel1"), QSize(240, 180)).frame, 0);
 
         player.Play();
-        QTRY_VERIFY(ClipPicture::onScreen(*form.Panel1, QSize(240, 180)).frame > 5);
-        QVERIFY(ClipPicture::onScreen(*form.Panel1, QSize(240, 180)).shows(Qt::blue));
+        QTRY_VERIFY(ClipPicture::onScreen(*part<QWidget>(form, "Panel1"), QSize(240, 180)).frame > 5);
+        QVERIFY(ClipPicture::onScreen(*part<QWidget>(form, "Panel1"), QSize(240, 180)).shows(Qt::blue));
         QVERIFY(boxes.errors.isEmpty());
     }
 };
