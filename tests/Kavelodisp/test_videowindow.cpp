@@ -1,61 +1,40 @@
 #include "Parts.h"
-#include "RecordingBoxes.h"
-#include "ScriptedBackend.h"
-#include "TForm1.h"
-#include "TForm2.h"
+#include "TestProgram.h"
 
 #include <QtTest>
 
 namespace {
 
 // The scripted engine, with a log of what the device asked of it.
-class LoggingBackend final : public MediaBackend {
+class LoggingBackend final : public ScriptedBackend {
 public:
-    ScriptedBackend engine;
     QStringList log;
 
-    void setDisplay(QWidget* panel) override { engine.setDisplay(panel); }
-    MediaInfo load(const QByteArray& path) override { return engine.load(path); }
-    void unload() override { engine.unload(); }
     void setPaused(bool paused) override
     {
         log << (paused ? "pause" : "run");
-        engine.setPaused(paused);
+        ScriptedBackend::setPaused(paused);
     }
     void seek(int position) override
     {
         log << QStringLiteral("seek %1").arg(position);
-        engine.seek(position);
+        ScriptedBackend::seek(position);
     }
-    int position() override { return engine.position(); }
-    bool atEnd() override { return engine.atEnd(); }
 };
 
 constexpr int movieLength = 900;
 
 // The program with two movies in its list, the first one started.
-struct Program {
-    // Settings are read and written in a folder of the test's own.
-    QTemporaryDir folder;
-    RecordingBoxes boxes;
+struct Program : TestProgram {
     LoggingBackend* backend;
-    ScriptedBackend& engine;
-    KaveloWindows windows;
-    TForm1& f1;
-    TForm2& f2;
     MediaPlayer& player;
 
-    explicit Program(bool started = true) : Program(std::make_unique<LoggingBackend>(), started) {}
-    Program(std::unique_ptr<LoggingBackend> logging, bool started)
-        : backend(logging.get()), engine(logging->engine), windows(std::move(logging), folder.filePath(QStringLiteral("kavelo.ini"))),
-          f1(*windows.form1),
-          f2(*windows.form2), player(f1.MPlay1)
+    explicit Program(bool started = true)
+        : TestProgram({.engine = std::make_unique<LoggingBackend>(), .testDrivesPoll = true}),
+          backend(static_cast<LoggingBackend*>(engine)), player(f1.MPlay1)
     {
-        f1.Timer1.stop();
-        for (const QByteArray path : {"/movies/clip.avi", "/movies/next.mpg"}) {
-            engine.files.insert(path, MediaInfo{QSize(320, 240), movieLength});
-            f1.AddFile(path);
-        }
+        for (const QByteArray path : {"/movies/clip.avi", "/movies/next.mpg"})
+            addMovie(path, MediaInfo{QSize(320, 240), movieLength});
         if (started) {
             f1.selectEntry(0);
             f1.ListBox1DblClick();
@@ -67,13 +46,13 @@ struct Program {
     void standAt(const QString& state, int pos)
     {
         player.Play();
-        engine.pos = pos;
+        engine->pos = pos;
         if (state == "paused")
             player.Pause();
         else if (state == "stopped")
             player.Stop();
         else if (state == "end")
-            engine.pos = movieLength;
+            engine->pos = movieLength;
         backend->log.clear();
     }
     QString caption() const { return f2.windowHandle()->title(); }
@@ -116,7 +95,7 @@ private slots:
         QVERIFY(p.f2.close());
         QVERIFY(!p.f2.isVisible());
         QVERIFY(p.backend->log.isEmpty());
-        QVERIFY(p.engine.loads.isEmpty());
+        QVERIFY(p.engine->loads.isEmpty());
         QVERIFY(p.boxes.errors.isEmpty());
     }
 
@@ -244,10 +223,10 @@ private slots:
         QVERIFY(guarded([&] { p.f1.Timer1Timer(); }));
         QCOMPARE(p.caption(), QStringLiteral("clip.avi [899/900]"));
         QTest::mouseRelease(p.panel(), Qt::RightButton, {}, QPoint(200, 10));
-        p.engine.advance(1);
+        p.engine->advance(1);
         QVERIFY(guarded([&] { p.f1.Timer1Timer(); }));
         QCOMPARE(p.f1.PlayIndex, 1);
-        QCOMPARE(p.engine.loaded, QByteArray("/movies/next.mpg"));
+        QCOMPARE(p.engine->loaded, QByteArray("/movies/next.mpg"));
     }
 
     void releaseWithoutPressSeeksToLastTarget()
@@ -262,7 +241,7 @@ private slots:
         QTest::mouseMove(p.panel(), QPoint(20, 10));
         QTest::mouseRelease(p.panel(), Qt::RightButton, {}, QPoint(20, 10));
         QCOMPARE(p.player.Position(), 30);
-        p.engine.advance(100);
+        p.engine->advance(100);
         QTest::mouseRelease(p.panel(), Qt::RightButton);
         QCOMPARE(p.player.Position(), 30);
     }
@@ -347,7 +326,7 @@ private slots:
             p.f1.ListBox1DblClick();
             p.standAt(state, 50);
         }
-        const QByteArrayList loads = p.engine.loads;
+        const QByteArrayList loads = p.engine->loads;
         QPointer<TForm2> form = &p.f2;
 
         QVERIFY(p.f2.close());
@@ -357,7 +336,7 @@ private slots:
             QCOMPARE(p.player.Position(), movieLength - 1);
             QCOMPARE(p.player.Mode(), int(MediaPlayer::mpPlaying));
             // It plays its last unit and stands at its end.
-            p.engine.advance(1);
+            p.engine->advance(1);
             QCOMPARE(p.player.Position(), movieLength);
         } else if (started >= 0) {
             QCOMPARE(p.player.Position(), 50);
@@ -367,7 +346,7 @@ private slots:
         QVERIFY(guarded([&] { p.f1.Timer1Timer(); }));
         QCOMPARE(p.f1.PlayIndex, playIndexAfterPoll);
         QCOMPARE(p.f2.isVisible(), shownAfterPoll);
-        QCOMPARE(p.engine.loads.size(), loads.size() + (shownAfterPoll ? 1 : 0));
+        QCOMPARE(p.engine->loads.size(), loads.size() + (shownAfterPoll ? 1 : 0));
         if (playIndexAfterPoll == -1 && started >= 0)
             QVERIFY(p.player.DeviceID() != 0);
         QVERIFY(p.boxes.errors.isEmpty());

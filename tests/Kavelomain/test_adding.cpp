@@ -1,8 +1,4 @@
 #include "ByteFiles.h"
-#include "Parts.h"
-#include "RecordingBoxes.h"
-#include "ScriptedBackend.h"
-#include "TForm1.h"
 #include "TestProgram.h"
 
 #include <QComboBox>
@@ -14,20 +10,6 @@
 namespace {
 
 const QString refused = QStringLiteral("はMPG,AVIではありません。");
-
-struct ListWindow {
-    RecordingBoxes boxes;
-    KaveloWindows windows{std::make_unique<ScriptedBackend>()};
-    TForm1& form = *windows.form1;
-
-    QByteArrayList fullPaths() const
-    {
-        QByteArrayList paths;
-        for (int i = 0; i < form.PathList->size(); ++i)
-            paths << form.fullPath(i);
-        return paths;
-    }
-};
 
 // Answers message boxes at once; the first also triggers exit, as a user could from the icon's menu.
 class ExitingBoxes final : public ModalBoxes {
@@ -113,47 +95,47 @@ private slots:
         QFETCH(QByteArray, folder);
         QFETCH(QString, message);
 
-        ListWindow window;
-        window.form.AddFile("/m/first.avi");
-        window.form.selectEntry(0);
-        window.form.PlayIndex = 0;
-        window.form.AddFile(path);
+        TestProgram program;
+        program.f1.AddFile("/m/first.avi");
+        program.f1.selectEntry(0);
+        program.f1.PlayIndex = 0;
+        program.f1.AddFile(path);
 
         if (message.isEmpty()) {
-            QCOMPARE(window.fullPaths(), (QByteArrayList{"/m/first.avi", path}));
-            QCOMPARE(window.form.PathList->folder(1), folder);
-            QCOMPARE(window.form.itemName(1), path.mid(folder.size()));
-            QCOMPARE(part<QListView>(window.form, "ListBox1")->model()->index(1, 0).data().toString(), QString::fromUtf8(path.mid(folder.size())));
-            QVERIFY(window.boxes.messages.isEmpty());
+            QCOMPARE(program.entries(), (QByteArrayList{"/m/first.avi", path}));
+            QCOMPARE(program.f1.PathList->folder(1), folder);
+            QCOMPARE(program.f1.itemName(1), path.mid(folder.size()));
+            QCOMPARE(program.listBox()->model()->index(1, 0).data().toString(), QString::fromUtf8(path.mid(folder.size())));
+            QVERIFY(program.boxes.messages.isEmpty());
         } else {
-            QCOMPARE(window.fullPaths(), QByteArrayList{"/m/first.avi"});
-            QCOMPARE(window.boxes.messages, QStringList{message});
+            QCOMPARE(program.entries(), QByteArrayList{"/m/first.avi"});
+            QCOMPARE(program.boxes.messages, QStringList{message});
         }
-        QCOMPARE(window.form.PathList->size(), window.form.PathList->size());
-        QCOMPARE(window.form.selectedIndex(), 0);
-        QCOMPARE(window.form.PlayIndex, 0);
+        QCOMPARE(program.f1.PathList->size(), program.f1.PathList->size());
+        QCOMPARE(program.f1.selectedIndex(), 0);
+        QCOMPARE(program.f1.PlayIndex, 0);
     }
 
     void sameFileTwiceGivesTwoEntries()
     {
-        ListWindow window;
-        window.form.AddFile("/m/a.avi");
-        window.form.AddFile("/m/a.avi");
-        QCOMPARE(window.fullPaths(), (QByteArrayList{"/m/a.avi", "/m/a.avi"}));
+        TestProgram program;
+        program.f1.AddFile("/m/a.avi");
+        program.f1.AddFile("/m/a.avi");
+        QCOMPARE(program.entries(), (QByteArrayList{"/m/a.avi", "/m/a.avi"}));
     }
 
     void nameThatIsNotUtf8IsKeptByteForByte()
     {
-        ListWindow window;
+        TestProgram program;
         const QByteArray path("/m/\x83\x5C\xff.avi");
-        window.form.AddFile(path);
-        QCOMPARE(window.form.fullPath(0), path);
-        QCOMPARE(window.form.itemName(0), QByteArray("\x83\x5C\xff.avi"));
+        program.f1.AddFile(path);
+        QCOMPARE(program.f1.fullPath(0), path);
+        QCOMPARE(program.f1.itemName(0), QByteArray("\x83\x5C\xff.avi"));
         // Shown with a replacement character for each byte that is no UTF-8.
-        QCOMPARE(part<QListView>(window.form, "ListBox1")->model()->index(0, 0).data().toString(), QStringLiteral("\uFFFD\\\uFFFD.avi"));
+        QCOMPARE(program.listBox()->model()->index(0, 0).data().toString(), QStringLiteral("\uFFFD\\\uFFFD.avi"));
 
-        window.form.AddFile("/m/\xff.txt");
-        QCOMPARE(window.boxes.messages, QStringList{QStringLiteral("\uFFFD.txt") + refused});
+        program.f1.AddFile("/m/\xff.txt");
+        QCOMPARE(program.boxes.messages, QStringList{QStringLiteral("\uFFFD.txt") + refused});
     }
 
     void folderAddsItsOwnMoviesInNameOrder_data()
@@ -176,14 +158,14 @@ private slots:
         QVERIFY(makeFolder(root + "/folder.avi"));
         QCOMPARE(::mkfifo((root + "/pipe.mpg").constData(), 0644), 0);
 
-        ListWindow window;
-        window.form.AddFolder(root + suffix);
+        TestProgram program;
+        program.f1.AddFolder(root + suffix);
 
         const QByteArrayList expected{root + "/.hidden.mpg", root + "/Ep1.mpg", root + "/ep2.AVI", root + "/ep10.avi",
                                       root + "/pipe.mpg", root + "/\xff.avi"};
-        QCOMPARE(window.fullPaths(), expected);
-        QCOMPARE(window.form.PathList->size(), expected.size());
-        QCOMPARE(window.boxes.messages, QStringList{"notes.txt" + refused});
+        QCOMPARE(program.entries(), expected);
+        QCOMPARE(program.f1.PathList->size(), expected.size());
+        QCOMPARE(program.boxes.messages, QStringList{"notes.txt" + refused});
     }
 
     void folderThatCannotBeReadAddsNothing_data()
@@ -202,11 +184,11 @@ private slots:
         QVERIFY(dir.isValid());
         const QByteArray root = dir.path();
         QVERIFY(makeFile(root + "/plain.avi"));
-        ListWindow window;
-        window.form.AddFolder(root + name);
-        QCOMPARE(window.form.PathList->size(), 0);
-        QVERIFY(window.boxes.messages.isEmpty());
-        QVERIFY(window.boxes.errors.isEmpty());
+        TestProgram program;
+        program.f1.AddFolder(root + name);
+        QCOMPARE(program.f1.PathList->size(), 0);
+        QVERIFY(program.boxes.messages.isEmpty());
+        QVERIFY(program.boxes.errors.isEmpty());
     }
 
     void dropAddsInDropOrder_data()
@@ -227,19 +209,19 @@ private slots:
         QVERIFY(makeFile(root + "/films/\xff.mpg"));
         QVERIFY(makeFile(root + "/last.AVI"));
 
-        ListWindow window;
-        window.form.resize(300, 300);
-        window.form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window.form));
-        QWidget* target = onList ? part<QListView>(window.form, "ListBox1")->viewport() : &window.form;
+        TestProgram program;
+        program.f1.resize(300, 300);
+        program.f1.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&program.f1));
+        QWidget* target = onList ? program.listBox()->viewport() : &program.f1;
         // The first file does not exist: a name that cannot be queried is a file.
         QVERIFY(dropOn(target, {fileUrl("/nowhere/first.avi"), fileUrl("/nowhere/x.txt"), fileUrl(root + "/films"),
                                 QUrl("https://example.com/web.avi"), fileUrl(root + "/last.AVI")}));
 
         const QByteArrayList expected{"/nowhere/first.avi", root + "/films/a.avi", root + "/films/b.mpg",
                                       root + "/films/\xff.mpg", root + "/last.AVI"};
-        QTRY_COMPARE(window.fullPaths(), expected);
-        QCOMPARE(window.boxes.messages, QStringList{"x.txt" + refused});
+        QTRY_COMPARE(program.entries(), expected);
+        QCOMPARE(program.boxes.messages, QStringList{"x.txt" + refused});
     }
 
     // 終了 from the icon's menu while a drop shows a rejection box: the close
@@ -247,7 +229,7 @@ private slots:
     void exitDuringARejectionBoxEndsTheDrop()
     {
         TestProgram program;
-        TForm1& form = program.form1();
+        TForm1& form = program.f1;
         form.show();
         ExitingBoxes boxes(*part(form, "Exit3"));
 
@@ -261,36 +243,36 @@ private slots:
 
     void dropOfWebLinksOnlyIsRefused()
     {
-        ListWindow window;
-        QVERIFY(!dropOn(&window.form, {QUrl("https://example.com/web.avi")}));
+        TestProgram program;
+        QVERIFY(!dropOn(&program.f1, {QUrl("https://example.com/web.avi")}));
         QMimeData text;
         text.setText("/m/a.avi");
         QDragEnterEvent enter(QPoint(1, 1), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(&window.form, &enter);
+        QApplication::sendEvent(&program.f1, &enter);
         QVERIFY(!enter.isAccepted());
         QCoreApplication::processEvents();
-        QCOMPARE(window.form.PathList->size(), 0);
+        QCOMPARE(program.f1.PathList->size(), 0);
     }
 
     void openDialog()
     {
-        ListWindow window;
-        window.boxes.dialogAnswers = {std::nullopt, QByteArray("/m/\xff.Avi"), QByteArray("/m/b.txt")};
+        TestProgram program;
+        program.boxes.dialogAnswers = {std::nullopt, QByteArray("/m/\xff.Avi"), QByteArray("/m/b.txt")};
 
-        window.form.Open1Click();
-        QCOMPARE(window.form.PathList->size(), 0);
-        QCOMPARE(window.form.PathList->size(), 0);
+        program.f1.Open1Click();
+        QCOMPARE(program.f1.PathList->size(), 0);
+        QCOMPARE(program.f1.PathList->size(), 0);
 
-        window.form.Open1Click();
-        QCOMPARE(window.fullPaths(), QByteArrayList{"/m/\xff.Avi"});
+        program.f1.Open1Click();
+        QCOMPARE(program.entries(), QByteArrayList{"/m/\xff.Avi"});
 
-        window.form.Open1Click();
-        window.form.Open1Click();
-        QCOMPARE(window.fullPaths(), QByteArrayList{"/m/\xff.Avi"});
-        QCOMPARE(window.boxes.messages, QStringList{"b.txt" + refused});
-        QCOMPARE(window.boxes.dialogsShown, 4);
+        program.f1.Open1Click();
+        program.f1.Open1Click();
+        QCOMPARE(program.entries(), QByteArrayList{"/m/\xff.Avi"});
+        QCOMPARE(program.boxes.messages, QStringList{"b.txt" + refused});
+        QCOMPARE(program.boxes.dialogsShown, 4);
         // The file chosen last is offered again; a cancel keeps it.
-        QCOMPARE(window.boxes.lastChosenOffered, (QByteArrayList{"", "", "/m/\xff.Avi", "/m/b.txt"}));
+        QCOMPARE(program.boxes.lastChosenOffered, (QByteArrayList{"", "", "/m/\xff.Avi", "/m/b.txt"}));
     }
 
     // The real dialog: its one filter shows movies whatever the case of their
@@ -303,7 +285,9 @@ private slots:
         for (const char* name : {"a.MPG", "b.mpg", "c.Avi", "d.avi.txt", "e.txt", "f.mpeg"})
             QVERIFY(makeFile(root + "/" + name));
 
-        KaveloWindows windows(std::make_unique<ScriptedBackend>());
+        // Not a TestProgram: its recorded answers would stand in for the real dialog.
+        QTemporaryDir settings;
+        KaveloWindows windows(std::make_unique<ScriptedBackend>(), settings.filePath(QStringLiteral("kavelo.ini")));
         TForm1& form = *windows.form1;
         QStringList filters;
         QStringList shown;

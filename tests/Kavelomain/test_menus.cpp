@@ -1,5 +1,4 @@
 #include "Parts.h"
-#include "RecordingBoxes.h"
 #include "TestProgram.h"
 
 #include <QRawFont>
@@ -13,26 +12,22 @@ struct Program : TestProgram {
     // Entries "/m/a.mpg", "/m/b.mpg", ... one per letter of names; the engine knows them all.
     void addEntries(const QString& names)
     {
-        for (const QChar letter : names) {
-            const QByteArray path = "/m/" + QString(letter).toLatin1() + ".mpg";
-            engine->files.insert(path, MediaInfo{QSize(32, 24), 50});
-            form1().AddFile(path);
-        }
+        for (const QChar letter : names)
+            addMovie("/m/" + QString(letter).toLatin1() + ".mpg", MediaInfo{QSize(32, 24), 50});
     }
     // The playlist as the first letters of its display names, in order.
     QString order()
     {
         QString letters;
-        for (int i = 0; i < form1().PathList->size(); ++i)
-            letters += QLatin1Char(form1().itemName(i).at(0));
+        for (int i = 0; i < f1.PathList->size(); ++i)
+            letters += QLatin1Char(f1.itemName(i).at(0));
         return letters;
     }
-    void select(int i) { form1().selectEntry(i); }
-    QListView* listBox() { return part<QListView>(form1(), "ListBox1"); }
+    void select(int i) { f1.selectEntry(i); }
     void openDevice()
     {
-        form1().MPlay1.setFileName("/m/a.mpg");
-        form1().MPlay1.Open();
+        f1.MPlay1.setFileName("/m/a.mpg");
+        f1.MPlay1.Open();
     }
 };
 
@@ -47,11 +42,11 @@ private slots:
     void window()
     {
         Program program;
-        QCOMPARE(program.form1().windowTitle(), QStringLiteral("Kavelo"));
-        QCOMPARE(program.form1().menuWidget(), part<QMenuBar>(program.form1(), "MainMenu1"));
+        QCOMPARE(program.f1.windowTitle(), QStringLiteral("Kavelo"));
+        QCOMPARE(program.f1.menuWidget(), part<QMenuBar>(program.f1, "MainMenu1"));
         QCOMPARE(program.listBox()->selectionMode(), QAbstractItemView::SingleSelection);
         // Never sorted: the list shows the entries themselves, in their order.
-        QCOMPARE(program.listBox()->model(), program.form1().PathList.get());
+        QCOMPARE(program.listBox()->model(), program.f1.PathList.get());
     }
 
     void fontShowsJapanese()
@@ -65,11 +60,11 @@ private slots:
                  qPrintable(family));
         // The chosen face itself has the glyphs of every caption, without falling back.
         const QRawFont face = QRawFont::fromFont(font);
-        for (QAction* item : program.form1().findChildren<QAction*>())
+        for (QAction* item : program.f1.findChildren<QAction*>())
             for (const QChar c : item->text())
                 QVERIFY2(face.supportsCharacter(c), qPrintable(item->objectName()));
-        QCOMPARE(QFontInfo(part<QMenu>(program.form1(), "PopupMenu2")->font()).family(), family);
-        QCOMPARE(QFontInfo(part<QMenu>(program.form1(), "File1")->font()).family(), family);
+        QCOMPARE(QFontInfo(part<QMenu>(program.f1, "PopupMenu2")->font()).family(), family);
+        QCOMPARE(QFontInfo(part<QMenu>(program.f1, "File1")->font()).family(), family);
     }
 
     // Each menu: its items in order as name=caption, separators as name=-,
@@ -96,7 +91,7 @@ private slots:
         QFETCH(QString, menu);
         QFETCH(QStringList, items);
         Program program;
-        const QWidget* owner = program.form1().findChild<QWidget*>(menu);
+        const QWidget* owner = program.f1.findChild<QWidget*>(menu);
         QVERIFY(owner);
         const QList<QAction*> actions = owner->actions();
         QCOMPARE(actions.size(), items.size());
@@ -146,33 +141,32 @@ private slots:
     {
         QFETCH(QString, item);
         QFETCH(QString, effect);
-        RecordingBoxes boxes;
         Program program;
         program.addEntries("abc");
         program.select(1);
         program.openDevice();
-        program.form1().show();
-        QAction* action = part(program.form1(), item);
+        program.f1.show();
+        QAction* action = part(program.f1, item);
 
         action->trigger();
 
         if (effect == "dialog") {
-            QCOMPARE(boxes.dialogsShown, 1);
+            QCOMPARE(program.boxes.dialogsShown, 1);
         } else if (effect.startsWith("order=")) {
             QCOMPARE(program.order(), effect.mid(6));
         } else if (effect == "checked" || effect == "unchecked") {
             QCOMPARE(action->isChecked(), effect == "checked");
         } else if (effect == "list hidden") {
-            QVERIFY(!program.form1().isVisible());
+            QVERIFY(!program.f1.isVisible());
         } else if (effect == "video shown") {
-            QVERIFY(program.form2().isVisible());
+            QVERIFY(program.f2.isVisible());
         } else if (effect == "closed") {
-            QVERIFY(!program.form1().isVisible());
-            QVERIFY(!program.form1().PathList);
-            QCOMPARE(program.form1().MPlay1.DeviceID(), 0);
+            QVERIFY(!program.f1.isVisible());
+            QVERIFY(!program.f1.PathList);
+            QCOMPARE(program.f1.MPlay1.DeviceID(), 0);
         }
-        QVERIFY(boxes.errors.isEmpty());
-        QVERIFY(boxes.messages.isEmpty());
+        QVERIFY(program.boxes.errors.isEmpty());
+        QVERIFY(program.boxes.messages.isEmpty());
     }
 
     // Keys on the list, with the entries and selection they leave. A selection
@@ -237,19 +231,18 @@ private slots:
         QFETCH(QString, order);
         QFETCH(int, selectedAfter);
         QFETCH(QString, played);
-        RecordingBoxes boxes;
         Program program;
         program.addEntries(entries);
         program.select(selected);
-        QCOMPARE(program.form1().selectedIndex(), selected);
+        QCOMPARE(program.f1.selectedIndex(), selected);
 
         QTest::keyClick(program.listBox(), Qt::Key(key), modifiers);
 
         QCOMPARE(program.order(), order);
         if (selectedAfter != -2)
-            QCOMPARE(program.form1().selectedIndex(), selectedAfter);
+            QCOMPARE(program.f1.selectedIndex(), selectedAfter);
         QCOMPARE(program.engine->loads, played.isEmpty() ? QByteArrayList() : QByteArrayList{played.toLatin1()});
-        QVERIFY(boxes.errors.isEmpty());
+        QVERIFY(program.boxes.errors.isEmpty());
     }
 
     void heldShiftCarriesTheEntryToTheTop()
@@ -260,11 +253,11 @@ private slots:
         for (int press = 0; press < 5; ++press)
             QTest::keyPress(program.listBox(), Qt::Key_Up, Qt::ShiftModifier);
         QCOMPARE(program.order(), QStringLiteral("dabce"));
-        QCOMPARE(program.form1().selectedIndex(), 0);
+        QCOMPARE(program.f1.selectedIndex(), 0);
         for (int press = 0; press < 3; ++press)
             QTest::keyPress(program.listBox(), Qt::Key_Down, Qt::ControlModifier);
         QCOMPARE(program.order(), QStringLiteral("abcde"));
-        QCOMPARE(program.form1().selectedIndex(), 3);
+        QCOMPARE(program.f1.selectedIndex(), 3);
     }
 
     // A right press opens the list's menu and leaves the selection where it was.
@@ -273,23 +266,23 @@ private slots:
         Program program;
         program.addEntries("abc");
         program.select(0);
-        program.form1().show();
-        QVERIFY(QTest::qWaitForWindowExposed(&program.form1()));
+        program.f1.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&program.f1));
         QListView* list = program.listBox();
         const QPoint onThird =
-            list->viewport()->mapTo(&program.form1(), list->visualRect(list->model()->index(2, 0)).center());
+            list->viewport()->mapTo(&program.f1, list->visualRect(list->model()->index(2, 0)).center());
 
-        QTest::mousePress(program.form1().windowHandle(), Qt::RightButton, {}, onThird);
-        QTRY_VERIFY(part<QMenu>(program.form1(), "PopupMenu1")->isVisible());
-        QCOMPARE(program.form1().selectedIndex(), 0);
+        QTest::mousePress(program.f1.windowHandle(), Qt::RightButton, {}, onThird);
+        QTRY_VERIFY(part<QMenu>(program.f1, "PopupMenu1")->isVisible());
+        QCOMPARE(program.f1.selectedIndex(), 0);
         QCOMPARE(list->currentIndex().row(), 0);
-        part<QMenu>(program.form1(), "PopupMenu1")->hide();
+        part<QMenu>(program.f1, "PopupMenu1")->hide();
 
         QTest::mouseDClick(list->viewport(), Qt::RightButton, {}, list->visualRect(list->model()->index(1, 0)).center());
-        QCOMPARE(program.form1().selectedIndex(), 0);
+        QCOMPARE(program.f1.selectedIndex(), 0);
 
         // The menu's commands then act on that selection.
-        part(program.form1(), "Down2")->trigger();
+        part(program.f1, "Down2")->trigger();
         QCOMPARE(program.order(), QStringLiteral("bac"));
     }
 
@@ -311,13 +304,12 @@ private slots:
         QFETCH(Qt::MouseButton, button);
         QFETCH(bool, onEntry);
         QFETCH(QByteArrayList, played);
-        RecordingBoxes boxes;
         Program program;
         program.addEntries("abc");
         program.select(0);
-        program.form1().resize(300, 400);
-        program.form1().show();
-        QVERIFY(QTest::qWaitForWindowExposed(&program.form1()));
+        program.f1.resize(300, 400);
+        program.f1.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&program.f1));
         QListView* list = program.listBox();
         const QPoint below(10, list->viewport()->height() - 10);
         QVERIFY(!list->indexAt(below).isValid());
@@ -325,37 +317,37 @@ private slots:
         const QPoint at = onEntry ? list->visualRect(list->model()->index(1, 0)).center() : below;
 
         // Through the window, so the double-click comes after its first press and release, as from a mouse.
-        QTest::mouseDClick(program.form1().windowHandle(), button, {}, list->viewport()->mapTo(&program.form1(), at));
+        QTest::mouseDClick(program.f1.windowHandle(), button, {}, list->viewport()->mapTo(&program.f1, at));
 
         QCOMPARE(program.engine->loads, played);
-        QCOMPARE(program.form1().selectedIndex(), onEntry && button != Qt::RightButton ? 1 : 0);
-        QVERIFY(boxes.errors.isEmpty());
+        QCOMPARE(program.f1.selectedIndex(), onEntry && button != Qt::RightButton ? 1 : 0);
+        QVERIFY(program.boxes.errors.isEmpty());
     }
 
     void hideToggles()
     {
         Program program;
-        program.form1().show();
-        QVERIFY(QTest::qWaitForWindowActive(&program.form1()));
-        part(program.form1(), "HideList1")->trigger();
-        QVERIFY(!program.form1().isVisible());
-        part(program.form1(), "HideList1")->trigger();
-        QVERIFY(program.form1().isVisible());
-        QVERIFY(QTest::qWaitForWindowActive(&program.form1()));
+        program.f1.show();
+        QVERIFY(QTest::qWaitForWindowActive(&program.f1));
+        part(program.f1, "HideList1")->trigger();
+        QVERIFY(!program.f1.isVisible());
+        part(program.f1, "HideList1")->trigger();
+        QVERIFY(program.f1.isVisible());
+        QVERIFY(QTest::qWaitForWindowActive(&program.f1));
     }
 
     void dispHideWithoutDevice()
     {
         Program program;
-        part(program.form1(), "DispHide1")->trigger();
-        QVERIFY(!program.form2().isVisible());
+        part(program.f1, "DispHide1")->trigger();
+        QVERIFY(!program.f2.isVisible());
 
         // Shown but with no device open (an open that failed): hidden, then nothing.
-        program.form2().show();
-        part(program.form1(), "DispHide1")->trigger();
-        QVERIFY(!program.form2().isVisible());
-        part(program.form1(), "DispHide1")->trigger();
-        QVERIFY(!program.form2().isVisible());
+        program.f2.show();
+        part(program.f1, "DispHide1")->trigger();
+        QVERIFY(!program.f2.isVisible());
+        part(program.f1, "DispHide1")->trigger();
+        QVERIFY(!program.f2.isVisible());
     }
 
     void dispHideWithDevice()
@@ -363,12 +355,12 @@ private slots:
         Program program;
         program.addEntries("a");
         program.openDevice();
-        part(program.form1(), "DispHide1")->trigger();
-        QVERIFY(program.form2().isVisible());
-        part(program.form1(), "DispHide1")->trigger();
-        QVERIFY(!program.form2().isVisible());
-        part(program.form1(), "DispHide1")->trigger();
-        QVERIFY(program.form2().isVisible());
+        part(program.f1, "DispHide1")->trigger();
+        QVERIFY(program.f2.isVisible());
+        part(program.f1, "DispHide1")->trigger();
+        QVERIFY(!program.f2.isVisible());
+        part(program.f1, "DispHide1")->trigger();
+        QVERIFY(program.f2.isVisible());
         QVERIFY(program.engine->loaded == "/m/a.mpg");
     }
 
@@ -376,19 +368,19 @@ private slots:
     {
         Program program;
         program.addEntries("ab");
-        part(program.form1(), "Disp1")->trigger();
-        QVERIFY(part(program.form1(), "Disp1")->isChecked());
+        part(program.f1, "Disp1")->trigger();
+        QVERIFY(part(program.f1, "Disp1")->isChecked());
         program.select(0);
-        program.form1().ListBox1DblClick();
-        QVERIFY(!program.form2().isVisible());
+        program.f1.ListBox1DblClick();
+        QVERIFY(!program.f2.isVisible());
 
-        part(program.form1(), "DispHide1")->trigger();
-        QVERIFY(program.form2().isVisible());
-        QVERIFY(part(program.form1(), "Disp1")->isChecked());
+        part(program.f1, "DispHide1")->trigger();
+        QVERIFY(program.f2.isVisible());
+        QVERIFY(part(program.f1, "Disp1")->isChecked());
 
         program.select(1);
-        program.form1().ListBox1DblClick();
-        QVERIFY(!program.form2().isVisible());
+        program.f1.ListBox1DblClick();
+        QVERIFY(!program.f2.isVisible());
     }
 };
 

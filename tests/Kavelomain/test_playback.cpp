@@ -1,8 +1,5 @@
 #include "Parts.h"
-#include "RecordingBoxes.h"
-#include "ScriptedBackend.h"
-#include "TForm1.h"
-#include "TForm2.h"
+#include "TestProgram.h"
 
 #include <QtTest>
 #include <array>
@@ -15,27 +12,11 @@ const QSize pictureA(320, 240);
 const QSize pictureB(160, 96);
 
 // The program with a playlist of scripted movies; the poll is driven by the test.
-struct Program {
-    // Settings are read and written in a folder of the test's own.
-    QTemporaryDir folder;
-    ScriptedBackend* engine;
-    KaveloWindows windows;
-    TForm1& f1;
-    TForm2& f2;
-
-    explicit Program(const Entries& entries, const QByteArrayList& missing = {})
-        : Program(std::make_unique<ScriptedBackend>(), entries, missing)
+struct Program : TestProgram {
+    explicit Program(const Entries& entries, const QByteArrayList& missing = {}) : TestProgram({.testDrivesPoll = true})
     {
-    }
-    Program(std::unique_ptr<ScriptedBackend> backend, const Entries& entries,
-            const QByteArrayList& missing)
-        : engine(backend.get()), windows(std::move(backend), folder.filePath(QStringLiteral("kavelo.ini"))), f1(*windows.form1), f2(*windows.form2)
-    {
-        f1.Timer1.stop();
-        for (const auto& [path, info] : entries) {
-            engine->files.insert(path, info);
-            f1.AddFile(path);
-        }
+        for (const auto& [path, info] : entries)
+            addMovie(path, info);
         for (const QByteArray& path : missing)
             f1.AddFile(path);
     }
@@ -66,7 +47,6 @@ private slots:
 
     void startOpensFitsShowsAndPlays()
     {
-        RecordingBoxes boxes;
         Program p(threeMovies());
         QVERIFY(p.start(1));
         QCOMPARE(p.f1.PlayIndex, 1);
@@ -83,7 +63,7 @@ private slots:
         QCOMPARE(p.engine->loads, (QByteArrayList{"/movies/b.avi", "/movies/a.mpg"}));
         QCOMPARE(p.f2.size() * p.f2.devicePixelRatioF(), pictureA);
         QCOMPARE(p.caption(), QStringLiteral("/movies/a.mpg"));
-        QVERIFY(boxes.errors.isEmpty());
+        QVERIFY(p.boxes.errors.isEmpty());
     }
 
     void startWithNothingSelectedDoesNothing()
@@ -216,7 +196,6 @@ private slots:
         QFETCH(bool, repeat);
         QFETCH(int, nextIndex);
         QFETCH(QByteArray, nextLoad);
-        RecordingBoxes boxes;
         Program p(threeMovies().mid(0, entries));
         p.setOption(1, repeat);
         QVERIFY(p.start(started));
@@ -232,7 +211,7 @@ private slots:
         p.engine->advance(1000);
         QVERIFY(p.poll());
         QCOMPARE(p.f1.PlayIndex, nextIndex);
-        QVERIFY(boxes.errors.isEmpty());
+        QVERIFY(p.boxes.errors.isEmpty());
         if (nextLoad.isEmpty()) {
             // The device stays open at the end and the window as it was.
             QCOMPARE(p.engine->loads.size(), 1);
@@ -247,7 +226,7 @@ private slots:
         } else {
             QCOMPARE(p.engine->loads.size(), 2);
             QCOMPARE(p.engine->loads.last(), nextLoad);
-            QCOMPARE(part<QListView>(p.f1, "ListBox1")->currentIndex().row(), nextIndex);
+            QCOMPARE(p.listBox()->currentIndex().row(), nextIndex);
             QCOMPARE(p.f1.MPlay1.Mode(), int(MediaPlayer::mpPlaying));
             QCOMPARE(p.caption(), QFile::decodeName(nextLoad));
         }
@@ -328,7 +307,6 @@ private slots:
 
     void failedOpenLeavesWindowAndStopsTheList()
     {
-        RecordingBoxes boxes;
         Program p({{"/movies/a.mpg", {pictureA, 100}}}, {"/movies/lost.avi", "/movies/b.mpg"});
         p.engine->files.insert("/movies/b.mpg", {pictureB, 10});
         QVERIFY(p.start(0));
@@ -340,7 +318,7 @@ private slots:
         // The end of a reaches the failing entry through the poll.
         p.engine->advance(100);
         QVERIFY(!p.poll());
-        QCOMPARE(boxes.errors, QStringList{QStringLiteral("file not found.")});
+        QCOMPARE(p.boxes.errors, QStringList{QStringLiteral("file not found.")});
         QCOMPARE(p.f1.PlayIndex, 1);
         QCOMPARE(p.f1.MPlay1.DeviceID(), 0);
         QCOMPARE(p.f1.MPlay1.FileName(), QByteArray("/movies/lost.avi"));
@@ -351,13 +329,13 @@ private slots:
         // Continuous play stops there.
         QVERIFY(p.poll());
         QCOMPARE(p.engine->loads, (QByteArrayList{"/movies/a.mpg", "/movies/lost.avi"}));
-        QCOMPARE(boxes.errors.size(), 1);
+        QCOMPARE(p.boxes.errors.size(), 1);
 
         // A hidden window stays hidden.
         p.f2.hide();
         QVERIFY(!p.start(1));
         QVERIFY(!p.f2.isVisible());
-        QCOMPARE(boxes.errors.size(), 2);
+        QCOMPARE(p.boxes.errors.size(), 2);
     }
 
     void movieWithoutVideoKeepsSizeAndShowsNoEmptyWindow()

@@ -1,7 +1,4 @@
-#include "Parts.h"
-#include "RecordingBoxes.h"
-#include "ScriptedBackend.h"
-#include "TForm1.h"
+#include "TestProgram.h"
 
 #include <QtTest>
 
@@ -78,9 +75,8 @@ private slots:
         QFETCH(int, selectedAfter);
         QFETCH(int, playIndexAfter);
 
-        RecordingBoxes boxes;
-        KaveloWindows windows(std::make_unique<ScriptedBackend>());
-        TForm1& form = *windows.form1;
+        TestProgram program;
+        TForm1& form = program.f1;
         // Each entry in its own folder, so a folder part that lost its name shows.
         for (const QByteArray& entry : entries)
             form.AddFile("/" + entry + "/" + entry + ".avi");
@@ -102,13 +98,13 @@ private slots:
         QCOMPARE(form.PathList->size(), after.size());
         for (int i = 0; i < after.size(); ++i) {
             QCOMPARE(form.itemName(i), after[i] + ".avi");
-            QCOMPARE(part<QListView>(form, "ListBox1")->model()->index(i, 0).data().toString(), QString::fromLatin1(after[i] + ".avi"));
+            QCOMPARE(program.listBox()->model()->index(i, 0).data().toString(), QString::fromLatin1(after[i] + ".avi"));
             QCOMPARE(form.fullPath(i), "/" + after[i] + "/" + after[i] + ".avi");
         }
         QCOMPARE(form.selectedIndex(), selectedAfter);
-        QCOMPARE(part<QListView>(form, "ListBox1")->selectionModel()->selectedIndexes().size(), selectedAfter < 0 ? 0 : 1);
+        QCOMPARE(program.listBox()->selectionModel()->selectedIndexes().size(), selectedAfter < 0 ? 0 : 1);
         QCOMPARE(form.PlayIndex, playIndexAfter);
-        QVERIFY(boxes.messages.isEmpty());
+        QVERIFY(program.boxes.messages.isEmpty());
     }
 };
 

@@ -2,10 +2,7 @@
 #include "ModalBoxes.h"
 #include "Parts.h"
 #include "ProfileFile.h"
-#include "RecordingBoxes.h"
-#include "ScriptedBackend.h"
-#include "TForm1.h"
-#include "TForm2.h"
+#include "TestProgram.h"
 
 #include <QSessionManager>
 #include <QtTest>
@@ -16,27 +13,10 @@ namespace {
 const QByteArray utf8Japanese = "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E";
 const QByteArray sjisJapanese = "\x93\xAE\x89\xE6";
 
-// The program as it starts with a given settings file, its boxes answered.
-struct Program {
-    RecordingBoxes boxes;
-    ScriptedBackend* engine;
-    KaveloWindows windows;
-    TForm1& f1;
-    TForm2& f2;
+// The program as it starts with a given settings file; the poll is driven by the test.
+struct Program : TestProgram {
+    explicit Program(const QString& settingsFile) : TestProgram({.settingsFile = settingsFile, .testDrivesPoll = true}) {}
 
-    explicit Program(const QString& settingsFile, std::unique_ptr<ScriptedBackend> backend = std::make_unique<ScriptedBackend>())
-        : engine(backend.get()), windows(std::move(backend), settingsFile), f1(*windows.form1), f2(*windows.form2)
-    {
-        f1.Timer1.stop();
-    }
-
-    QByteArrayList entries() const
-    {
-        QByteArrayList paths;
-        for (int i = 0; i < f1.PathList->size(); ++i)
-            paths << f1.fullPath(i);
-        return paths;
-    }
     // The four options as "1"/"0", in menu order.
     QString options() const
     {
@@ -50,19 +30,13 @@ struct Program {
         for (int i = 0; i < 4; ++i)
             part<QMenu>(f1, "Opt1")->actions().at(i)->setChecked(checked.at(i) == u'1');
     }
-    void show()
-    {
-        f1.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&f1));
-    }
     // One entry, "/m/a.mpg", open in the device, with the list window shown.
     void openOneMovie()
     {
-        engine->files.insert("/m/a.mpg", MediaInfo{QSize(32, 24), 50});
-        f1.AddFile("/m/a.mpg");
+        addMovie("/m/a.mpg", MediaInfo{QSize(32, 24), 50});
         f1.MPlay1.setFileName("/m/a.mpg");
         f1.MPlay1.Open();
-        show();
+        showList();
     }
     // Closes the list window as its close box does; true when it went.
     bool close() { return f1.close(); }
@@ -102,7 +76,7 @@ private slots:
         QVERIFY(program.boxes.messages.isEmpty());
         QVERIFY(!QFile::exists(m_file));
 
-        program.show();
+        program.showList();
         QVERIFY(program.close());
         const ProfileFile written(m_file);
         QCOMPARE(written.readInteger("SYSTEM", "Width", -1), program.f1.frameGeometry().width());
@@ -182,7 +156,7 @@ private slots:
         QCOMPARE(program.options(), options);
         QCOMPARE(QPoint(program.f1.DispLeft, program.f1.DispTop), videoPlace);
         QCOMPARE(program.f2.pos(), videoPlace);
-        program.show();
+        program.showList();
         QTRY_COMPARE(program.f1.frameGeometry(), place);
     }
 
@@ -191,7 +165,7 @@ private slots:
     {
         writeBytes(m_file, "[SYSTEM]\nX=30\nY=40\nWidth=-2147483648\nHeight=-2147483648\n");
         Program program(m_file);
-        program.show();
+        program.showList();
         QTRY_COMPARE(program.f1.frameGeometry().topLeft(), QPoint(30, 40));
         QVERIFY2(program.f1.frameGeometry().width() < 250 && program.f1.frameGeometry().height() < 150,
                  qPrintable(QStringLiteral("%1x%2").arg(program.f1.frameGeometry().width()).arg(program.f1.frameGeometry().height())));
@@ -206,7 +180,7 @@ private slots:
             for (const QByteArray& path : paths)
                 program.f1.AddFile(path);
             program.setOptions(QStringLiteral("0101"));
-            program.show();
+            program.showList();
             program.f1.setGeometry(140, 110, 330, 240);
             program.f2.show();
             QVERIFY(QTest::qWaitForWindowExposed(&program.f2));
@@ -224,7 +198,7 @@ private slots:
         QCOMPARE(again.entries(), paths);
         QCOMPARE(again.options(), QStringLiteral("0101"));
         QCOMPARE(QPoint(again.f1.DispLeft, again.f1.DispTop), QPoint(420, 260));
-        again.show();
+        again.showList();
         again.f2.show();
         QVERIFY(QTest::qWaitForWindowExposed(&again.f2));
         QTRY_COMPARE(again.f1.frameGeometry(), place);
@@ -237,7 +211,7 @@ private slots:
         {
             Program program(m_file);
             program.f1.AddFile("/m/a.mpg");
-            program.show();
+            program.showList();
             program.f1.setGeometry(60, 70, 280, 190);
             program.f2.move(5, 6);
             QTRY_COMPARE(program.f1.geometry(), QRect(60, 70, 280, 190));
@@ -279,7 +253,7 @@ private slots:
         QRect maximized;
         {
             Program program(m_file);
-            program.show();
+            program.showList();
             program.f1.showMaximized();
             QTRY_VERIFY(program.f1.isMaximized());
             QTRY_VERIFY(program.f1.frameGeometry().width() > 250);
@@ -287,7 +261,7 @@ private slots:
             QVERIFY(program.close());
         }
         Program again(m_file);
-        again.show();
+        again.showList();
         QVERIFY(!again.f1.isMaximized());
         QTRY_COMPARE(again.f1.frameGeometry(), maximized);
     }

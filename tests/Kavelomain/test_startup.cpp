@@ -1,5 +1,4 @@
 #include "ByteFiles.h"
-#include "RecordingBoxes.h"
 #include "TestProgram.h"
 
 #include <QProcess>
@@ -42,15 +41,15 @@ private slots:
     void constructedInOrder()
     {
         Program program;
-        QCOMPARE(program.form1().PlayIndex, -1);
-        QVERIFY(program.form1().PathList);
-        QVERIFY(program.form1().PathList->isEmpty());
-        QVERIFY(program.form1().acceptDrops());
-        QVERIFY(program.form1().Timer1.isActive());
-        QCOMPARE(program.form1().Timer1.interval(), 1000);
-        QVERIFY(!program.form2().isVisible());
-        QCOMPARE(program.form1().Form2, &program.form2());
-        QCOMPARE(program.form2().windowTitle(), QStringLiteral("Kavelo Display"));
+        QCOMPARE(program.f1.PlayIndex, -1);
+        QVERIFY(program.f1.PathList);
+        QVERIFY(program.f1.PathList->isEmpty());
+        QVERIFY(program.f1.acceptDrops());
+        QVERIFY(program.f1.Timer1.isActive());
+        QCOMPARE(program.f1.Timer1.interval(), 1000);
+        QVERIFY(!program.f2.isVisible());
+        QCOMPARE(program.f1.Form2, &program.f2);
+        QCOMPARE(program.f2.windowTitle(), QStringLiteral("Kavelo Display"));
     }
 
     // Qt's own options change nothing: the program takes no command line.
@@ -73,24 +72,24 @@ private slots:
     {
         Program program;
         program.engine->files.insert("/m/a.mpg", MediaInfo{QSize(32, 24), 50});
-        program.form1().MPlay1.setFileName("/m/a.mpg");
-        program.form1().MPlay1.Open();
-        program.form1().show();
+        program.f1.MPlay1.setFileName("/m/a.mpg");
+        program.f1.MPlay1.Open();
+        program.f1.show();
 
-        QTimer::singleShot(0, &program.form1(), [&] { program.form1().close(); });
+        QTimer::singleShot(0, &program.f1, [&] { program.f1.close(); });
         QTimer deadline;
         deadline.setSingleShot(true);
         connect(&deadline, &QTimer::timeout, qApp, [] { QCoreApplication::exit(1); });
         deadline.start(5000);
         QCOMPARE(QCoreApplication::exec(), 0);
 
-        QVERIFY(!program.form1().isVisible());
-        QCOMPARE(program.form1().MPlay1.DeviceID(), 0);
+        QVERIFY(!program.f1.isVisible());
+        QCOMPARE(program.f1.MPlay1.DeviceID(), 0);
         QVERIFY(program.engine->loaded.isEmpty());
-        QVERIFY(!program.form1().PathList);
+        QVERIFY(!program.f1.PathList);
 
         // A second request after the completed sequence is harmless.
-        QVERIFY(program.form1().close());
+        QVERIFY(program.f1.close());
     }
 
     // A close asked for while another close shows its error box, going
@@ -105,7 +104,7 @@ private slots:
     {
         QFETCH(bool, asEvent);
         Program program;
-        TForm1& form = program.form1();
+        TForm1& form = program.f1;
         const QString writable = form.settingsFile;
         writeBytes(program.folder.filePath(QStringLiteral("plain")), "x");
         form.settingsFile = program.folder.filePath(QStringLiteral("plain/kavelo.ini"));
@@ -136,30 +135,29 @@ private slots:
     void closingTheVideoWindowLeavesTheProgramRunning()
     {
         Program program;
-        program.form1().show();
-        program.form2().show();
+        program.f1.show();
+        program.f2.show();
         bool stillRunning = false;
-        QTimer::singleShot(0, &program.form2(), [&] { program.form2().close(); });
+        QTimer::singleShot(0, &program.f2, [&] { program.f2.close(); });
         QTimer::singleShot(50, qApp, [&] {
             stillRunning = true;
             QCoreApplication::exit(7);
         });
         QCOMPARE(QCoreApplication::exec(), 7);
         QVERIFY(stillRunning);
-        QVERIFY(!program.form2().isVisible());
-        QVERIFY(program.form1().isVisible());
-        QVERIFY(program.form1().PathList);
+        QVERIFY(!program.f2.isVisible());
+        QVERIFY(program.f1.isVisible());
+        QVERIFY(program.f1.PathList);
     }
 
     void failingHandlerInTheLoopShowsTheBoxAndTheLoopGoesOn()
     {
-        RecordingBoxes boxes;
         Program program;
         // No device is open, so the restart command fails inside the loop.
-        QTimer::singleShot(0, qApp, [&] { guarded([&] { program.form1().MPlay1.Play(); }); });
+        QTimer::singleShot(0, qApp, [&] { guarded([&] { program.f1.MPlay1.Play(); }); });
         QTimer::singleShot(20, qApp, [] { QCoreApplication::exit(3); });
         QCOMPARE(QCoreApplication::exec(), 3);
-        QCOMPARE(boxes.errors, QStringList{QStringLiteral("MCI ﾃﾞﾊﾞｲｽがありません.")});
+        QCOMPARE(program.boxes.errors, QStringList{QStringLiteral("MCI ﾃﾞﾊﾞｲｽがありません.")});
     }
 };
 

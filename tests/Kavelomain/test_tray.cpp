@@ -1,5 +1,4 @@
 #include "Parts.h"
-#include "RecordingBoxes.h"
 #include "TestProgram.h"
 
 #include <QScreen>
@@ -12,16 +11,10 @@ struct Program : TestProgram {
     Program()
     {
         // The pointer stands where the icon was pressed.
-        form1().cursorPos = [] { return QPoint(500, 700); };
+        f1.cursorPos = [] { return QPoint(500, 700); };
     }
-    QSystemTrayIcon* icon() { return form1().findChild<QSystemTrayIcon*>(); }
-    QMenu* iconMenu() { return part<QMenu>(form1(), "PopupMenu2"); }
-
-    void showList()
-    {
-        form1().show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form1()));
-    }
+    QSystemTrayIcon* icon() { return f1.findChild<QSystemTrayIcon*>(); }
+    QMenu* iconMenu() { return part<QMenu>(f1, "PopupMenu2"); }
 };
 
 } // namespace
@@ -40,7 +33,6 @@ private slots:
 
     void iconFromStartUpToClose()
     {
-        RecordingBoxes boxes;
         Program program;
         QSystemTrayIcon* icon = program.icon();
         QVERIFY(icon);
@@ -50,21 +42,21 @@ private slots:
         // This display has no notification area: the icon is not shown, and nothing is said.
         QCOMPARE(icon->isVisible(), QSystemTrayIcon::isSystemTrayAvailable());
 
-        program.form1().close();
+        program.f1.close();
         QVERIFY(!program.icon());
-        QVERIFY(boxes.errors.isEmpty());
-        QVERIFY(boxes.messages.isEmpty());
+        QVERIFY(program.boxes.errors.isEmpty());
+        QVERIFY(program.boxes.messages.isEmpty());
     }
 
     void rightPressOpensMenuBesideThePointer()
     {
         Program program;
         program.showList();
-        program.form1().WMTrayIcon(516);
+        program.f1.WMTrayIcon(516);
         QMenu* menu = program.iconMenu();
         QTRY_VERIFY(menu->isVisible());
         QCOMPARE(menu->geometry().topLeft(), QPoint(508, 692));
-        QVERIFY(program.form1().isVisible());
+        QVERIFY(program.f1.isVisible());
         menu->hide();
     }
 
@@ -72,11 +64,11 @@ private slots:
     {
         Program program;
         program.showList();
-        program.form1().WMTrayIcon(513);
-        QVERIFY(!program.form1().isVisible());
-        program.form1().WMTrayIcon(513);
-        QVERIFY(program.form1().isVisible());
-        QVERIFY(QTest::qWaitForWindowActive(&program.form1()));
+        program.f1.WMTrayIcon(513);
+        QVERIFY(!program.f1.isVisible());
+        program.f1.WMTrayIcon(513);
+        QVERIFY(program.f1.isVisible());
+        QVERIFY(QTest::qWaitForWindowActive(&program.f1));
         QVERIFY(!program.iconMenu()->isVisible());
     }
 
@@ -96,8 +88,8 @@ private slots:
         QFETCH(int, message);
         Program program;
         program.showList();
-        program.form1().WMTrayIcon(message);
-        QVERIFY(program.form1().isVisible());
+        program.f1.WMTrayIcon(message);
+        QVERIFY(program.f1.isVisible());
         QVERIFY(!program.iconMenu()->isVisible());
     }
 
@@ -110,11 +102,11 @@ private slots:
 
         emit icon->activated(QSystemTrayIcon::DoubleClick);
         emit icon->activated(QSystemTrayIcon::MiddleClick);
-        QVERIFY(program.form1().isVisible());
+        QVERIFY(program.f1.isVisible());
         QVERIFY(!program.iconMenu()->isVisible());
 
         emit icon->activated(QSystemTrayIcon::Trigger);
-        QVERIFY(!program.form1().isVisible());
+        QVERIFY(!program.f1.isVisible());
 
         emit icon->activated(QSystemTrayIcon::Context);
         QTRY_VERIFY(program.iconMenu()->isVisible());
@@ -124,23 +116,21 @@ private slots:
 
     void exitFromIconMenuWhileListIsHidden()
     {
-        RecordingBoxes boxes;
         Program program;
-        program.engine->files.insert("/m/a.mpg", MediaInfo{QSize(32, 24), 50});
-        program.form1().AddFile("/m/a.mpg");
+        program.addMovie("/m/a.mpg", MediaInfo{QSize(32, 24), 50});
         program.showList();
-        program.form1().WMTrayIcon(513);
-        QVERIFY(!program.form1().isVisible());
+        program.f1.WMTrayIcon(513);
+        QVERIFY(!program.f1.isVisible());
 
-        program.form1().WMTrayIcon(516);
+        program.f1.WMTrayIcon(516);
         QMenu* menu = program.iconMenu();
         QTRY_VERIFY(menu->isVisible());
-        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(part(program.form1(), "Exit3")).center());
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(part(program.f1, "Exit3")).center());
 
-        QTRY_VERIFY(!program.form1().PathList);
+        QTRY_VERIFY(!program.f1.PathList);
         QVERIFY(!program.icon());
         QVERIFY(QFileInfo::exists(program.folder.filePath(QStringLiteral("kavelo.ini"))));
-        QVERIFY(boxes.errors.isEmpty());
+        QVERIFY(program.boxes.errors.isEmpty());
     }
 };
 

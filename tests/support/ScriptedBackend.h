@@ -8,7 +8,7 @@
 
 // A media engine whose files and clock the test decides: advance() moves a
 // playing file on by so many units.
-class ScriptedBackend final : public MediaBackend {
+class ScriptedBackend : public MediaBackend {
 public:
     // Files that load, by path; any other path fails with failureText.
     QHash<QByteArray, MediaInfo> files;
