@@ -73,8 +73,10 @@ const char* const options[][2] = {
     {"sws-fast", "yes"},
     // A volume mixer shows the program, not the engine.
     {"audio-client-name", "Kavelo"},
-    // The picture at its natural size in the panel's top-left corner.
-    {"video-unscaled", "yes"},
+    // The picture at its natural size in the panel's top-left corner, or
+    // scaled down to fit a smaller panel: given a smaller target, the
+    // software renderer would write past its end.
+    {"video-unscaled", "downscale-big"},
     {"video-align-x", "-1"},
     {"video-align-y", "-1"},
 };
@@ -163,6 +165,7 @@ struct MpvBackend::Private {
     std::optional<VideoOutput> output;
     QObject receiver; // queued wakeups land here and die with it
     std::atomic<bool> wakeupPosted = false;
+    QPointer<QWidget> panel;
     QPointer<VideoSurface> surface;
     std::chrono::milliseconds openBudget{};
     // A local-file option the engine refused: then nothing may be opened.
@@ -379,31 +382,14 @@ struct MpvBackend::Private {
 MpvBackend::MpvBackend(std::optional<VideoOutput> output, std::chrono::milliseconds openBudget)
     : d(std::make_unique<Private>())
 {
-    d->openBudget = openBudget;
-    // libmpv refuses to start with any other numeric locale; Qt sets the user's.
-    std::setlocale(LC_NUMERIC, "C");
     d->output = output;
-    d->mpv = mpv_create();
-    if (!d->mpv)
-        throw EMCIDeviceError(unknownError);
-    for (const auto& option : options)
-        setOption(d->mpv, option[0], option[1]);
-    for (const auto& option : localFileOptions)
-        if (!setOption(d->mpv, option[0], option[1]) && d->refusedOption.isEmpty())
-            d->refusedOption = option[0];
-    if (mpv_initialize(d->mpv) < 0) {
-        mpv_terminate_destroy(d->mpv);
-        throw EMCIDeviceError(unknownError);
-    }
-    mpv_observe_property(d->mpv, TimePos, "time-pos", MPV_FORMAT_DOUBLE);
-    mpv_observe_property(d->mpv, EofReached, "eof-reached", MPV_FORMAT_FLAG);
-    mpv_observe_property(d->mpv, DWidth, "dwidth", MPV_FORMAT_INT64);
-    mpv_observe_property(d->mpv, DHeight, "dheight", MPV_FORMAT_INT64);
-    mpv_set_wakeup_callback(d->mpv, Private::onWakeup, d.get());
+    d->openBudget = openBudget;
 }
 
 MpvBackend::~MpvBackend()
 {
+    if (!d->mpv)
+        return;
     mpv_set_wakeup_callback(d->mpv, nullptr, nullptr);
     // The render context goes before the core it belongs to.
     if (d->surface)
@@ -413,9 +399,38 @@ MpvBackend::~MpvBackend()
 
 void MpvBackend::setDisplay(QWidget* panel)
 {
-    d->surface = new VideoSurface(d->mpv, d->output ? *d->output : suitedVideoOutput(), panel);
-    QWidget* container = QWidget::createWindowContainer(d->surface, panel);
-    auto* layout = new QVBoxLayout(panel);
+    d->panel = panel;
+}
+
+// The engine and its picture are made for the first movie opened: a
+// program that only shows its list carries neither.
+void MpvBackend::start()
+{
+    // libmpv refuses to start with any other numeric locale; Qt sets the user's.
+    std::setlocale(LC_NUMERIC, "C");
+    mpv_handle* mpv = mpv_create();
+    if (!mpv)
+        throw EMCIDeviceError(unknownError);
+    for (const auto& option : options)
+        setOption(mpv, option[0], option[1]);
+    for (const auto& option : localFileOptions)
+        if (!setOption(mpv, option[0], option[1]) && d->refusedOption.isEmpty())
+            d->refusedOption = option[0];
+    if (mpv_initialize(mpv) < 0) {
+        mpv_terminate_destroy(mpv);
+        throw EMCIDeviceError(unknownError);
+    }
+    d->mpv = mpv;
+    mpv_observe_property(mpv, TimePos, "time-pos", MPV_FORMAT_DOUBLE);
+    mpv_observe_property(mpv, EofReached, "eof-reached", MPV_FORMAT_FLAG);
+    mpv_observe_property(mpv, DWidth, "dwidth", MPV_FORMAT_INT64);
+    mpv_observe_property(mpv, DHeight, "dheight", MPV_FORMAT_INT64);
+    mpv_set_wakeup_callback(mpv, Private::onWakeup, d.get());
+    if (!d->panel)
+        return;
+    d->surface = new VideoSurface(mpv, d->output ? *d->output : suitedVideoOutput(), d->panel);
+    QWidget* container = QWidget::createWindowContainer(d->surface, d->panel);
+    auto* layout = new QVBoxLayout(d->panel);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(container);
 }
@@ -425,6 +440,8 @@ MediaInfo MpvBackend::load(const QByteArray& path)
     // One deadline for the whole open: unloading what was loaded, loading,
     // and cleaning up after a failure.
     const QDeadlineTimer deadline(d->openBudget);
+    if (!d->mpv)
+        start();
     if (d->entryId >= 0)
         d->stop(deadline);
     if (!d->refusedOption.isEmpty())
@@ -489,6 +506,8 @@ void MpvBackend::unload()
 
 void MpvBackend::setPaused(bool paused)
 {
+    if (!d->mpv)
+        return;
     int flag = paused;
     if (!paused) {
         d->eofMasked = false;
@@ -551,6 +570,8 @@ bool MpvBackend::atEnd()
 MpvBackend::FrameCounts MpvBackend::frameCounts()
 {
     FrameCounts counts;
+    if (!d->mpv)
+        return counts;
     if (d->surface)
         counts.drawn = d->surface->framesDrawn();
     const Reply dropped = d->await({d->get("frame-drop-count")}, QDeadlineTimer(stepTimeoutMs))[0];

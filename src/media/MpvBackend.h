@@ -11,8 +11,8 @@
 // software or OpenGL, whichever suits the machine unless told.
 // Only local files are opened, and nothing of mpv's own (config files,
 // scripts, key bindings, on-screen controls) is active.
-// libmpv needs the numeric locale "C": making one sets it for the whole
-// process, so make it after the QApplication, which sets the user's.
+// The engine starts with the first load. libmpv needs the numeric locale
+// "C": it is set for the whole process then.
 class MpvBackend final : public MediaBackend {
 public:
     // openBudget: how long one load may take, failure and cleanup included.
@@ -36,6 +36,8 @@ public:
     FrameCounts frameCounts();
 
 private:
+    void start();
+
     struct Private;
     std::unique_ptr<Private> d;
 };

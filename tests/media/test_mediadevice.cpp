@@ -440,12 +440,47 @@ private slots:
         QCOMPARE(player->Length(), 19);
     }
 
+    // A device that has opened nothing costs nothing: no engine, no picture.
+    // The first open starts both; a failed first open still leaves them.
+    void engineStartsWithTheFirstOpen()
+    {
+        lastCore = nullptr;
+        QWidget window;
+        auto* panel = new QWidget(&window);
+        (new QVBoxLayout(&window))->addWidget(panel);
+        window.layout()->setContentsMargins(0, 0, 0, 0);
+        MediaPlayer device(std::make_unique<MpvBackend>());
+        device.setDisplay(panel);
+        window.resize(320, 240);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(!lastCore);
+        QVERIFY(!panel->findChild<QWidget*>());
+
+        device.setFileName(clip("missing.mpg"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("missing\\.mpg: "));
+        QVERIFY(!failureOf([&] { device.Open(); }).isEmpty());
+        mpv_handle* const core = lastCore;
+        QVERIFY(core);
+        QVERIFY(panel->findChild<QWidget*>());
+
+        device.setFileName(clip("red.mpg"));
+        device.Open();
+        QCOMPARE(lastCore, core);
+        QCOMPARE(device.Length(), 50);
+        window.resize(device.DisplayRect().size());
+        QTRY_VERIFY(ClipPicture::onScreen(*panel, device.DisplayRect().size()).shows(Qt::red));
+    }
+
     // An engine stuck opening a file keeps the open no longer than its budget.
     void openKeepsToItsBudget()
     {
         QWidget other;
         MediaPlayer device(std::make_unique<MpvBackend>(std::nullopt, std::chrono::milliseconds(1000)));
         device.setDisplay(&other);
+        // The engine starts with the first open.
+        device.setFileName(clip("blue.avi"));
+        device.Open();
         // A client that never lets loading go on.
         mpv_handle* staller = mpv_create_client(lastCore, "staller");
         QVERIFY(staller);
@@ -486,15 +521,17 @@ private slots:
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^option " + QString::fromLatin1(option) + "=.* refused"));
         refusedOption = option.constData();
         MediaPlayer device(std::make_unique<MpvBackend>());
-        refusedOption = nullptr;
         device.setFileName(clip("sound.mpg"));
         const QString failure = failureOf([&] { device.Open(); });
+        refusedOption = nullptr;
         if (opens) {
             QCOMPARE(failure, QString());
             QCOMPARE(device.Length(), 1489);
         } else {
             QCOMPARE(failure, QStringLiteral("再生ｴﾝｼﾞﾝが設定 %1 を受け付けないため開けません").arg(QString::fromLatin1(option)));
             QCOMPARE(device.DeviceID(), 0);
+            // Refused once, refused for the engine's whole life.
+            QCOMPARE(failureOf([&] { device.Open(); }), failure);
         }
     }
 

@@ -88,6 +88,8 @@ private slots:
         Watcher window;
         MediaPlayer player(std::make_unique<MpvBackend>(output));
         player.setDisplay(window.panel);
+        player.setFileName(KAVELO_TEST_DATA "/blue.avi");
+        player.Open();
         window.setGeometry(0, 0, 200, 150);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -122,6 +124,29 @@ private slots:
         window.seen.removeAll("move 0 7,9");
         window.seen.removeAll("move 0 30,40");
         QVERIFY2(window.seen == expected, qPrintable(window.seen.join(" / ")));
+    }
+
+    // A window made smaller than the picture shows all of it, scaled down,
+    // and plays on.
+    void smallerWindowShowsThePictureScaled_data() { addOutputRows(); }
+    void smallerWindowShowsThePictureScaled()
+    {
+        QFETCH(VideoOutput, output);
+        Watcher window;
+        MediaPlayer player(std::make_unique<MpvBackend>(output));
+        player.setDisplay(window.panel);
+        player.setFileName(KAVELO_TEST_DATA "/blue.avi");
+        player.Open();
+        QCOMPARE(player.DisplayRect().size(), QSize(240, 180));
+        const QSize half(120, 90);
+        window.resize(half / window.devicePixelRatioF());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_VERIFY(ClipPicture::onScreen(*window.panel, half).shows(Qt::blue));
+        QCOMPARE(ClipPicture::onScreen(*window.panel, half).frame, 0);
+        player.Play();
+        QTRY_VERIFY(ClipPicture::onScreen(*window.panel, half).frame > 5);
+        QVERIFY(ClipPicture::onScreen(*window.panel, half).shows(Qt::blue));
     }
 
     // The video window itself shows the movie's picture, 1:1 in device pixels.
