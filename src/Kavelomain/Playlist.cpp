@@ -1,6 +1,7 @@
 #include "Playlist.h"
 
 #include <QFile>
+#include <iterator>
 
 QByteArray Playlist::folder(int i) const
 {
@@ -14,11 +15,15 @@ QByteArray Playlist::name(int i) const
     return entry.path.sliced(entry.nameStart);
 }
 
-void Playlist::append(const QByteArray& folder, const QByteArray& name)
+void Playlist::append(std::vector<Entry> entries)
 {
-    const int row = size();
-    beginInsertRows({}, row, row);
-    m_entries.push_back({folder + name, folder.size()});
+    if (entries.empty())
+        return;
+    beginInsertRows({}, size(), size() + static_cast<int>(entries.size()) - 1);
+    if (m_entries.empty())
+        m_entries = std::move(entries);
+    else
+        m_entries.insert(m_entries.end(), std::make_move_iterator(entries.begin()), std::make_move_iterator(entries.end()));
     endInsertRows();
 }
 

@@ -10,6 +10,11 @@
 // string, so they cannot get out of step. Names are decoded only to be shown.
 class Playlist final : public QAbstractListModel {
 public:
+    struct Entry {
+        QByteArray path;
+        qsizetype nameStart;
+    };
+
     using QAbstractListModel::QAbstractListModel;
 
     int size() const { return static_cast<int>(m_entries.size()); }
@@ -18,7 +23,8 @@ public:
     QByteArray name(int i) const;
     const QByteArray& fullPath(int i) const { return m_entries.at(i).path; }
 
-    void append(const QByteArray& folder, const QByteArray& name);
+    // At the end, in order, as one insertion: views lay out and repaint once.
+    void append(std::vector<Entry> entries);
     void removeAt(int i);
     // Exchanges entries i and i + 1.
     void exchangeWithNext(int i);
@@ -28,9 +34,5 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
 private:
-    struct Entry {
-        QByteArray path;
-        qsizetype nameStart;
-    };
     std::vector<Entry> m_entries;
 };

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QMimeData>
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -79,24 +80,37 @@ bool acceptFiles(QDropEvent* event)
 
 void TForm1::AddFile(const QByteArray& path)
 {
-    // After the close sequence (run from the icon's menu while a box of a drop
-    // was up) nothing may touch the playlist.
-    if (!PathList)
-        return;
-    const PathParts parts = splitPath(path);
-    if (!isMovie(path) || !fitsOneLine(path)) {
-        modalBoxes().message(QFile::decodeName(parts.name) + QStringLiteral("はMPG,AVIではありません。"));
-        return;
+    AddFiles({path});
+}
+
+void TForm1::AddFiles(const QByteArrayList& paths)
+{
+    std::vector<Playlist::Entry> accepted;
+    const auto addAccepted = [&] { PathList->append(std::exchange(accepted, {})); };
+    for (const QByteArray& path : paths) {
+        // After the close sequence (run from the icon's menu while a box of a
+        // drop was up) nothing may touch the playlist.
+        if (!PathList)
+            return;
+        if (isMovie(path) && fitsOneLine(path)) {
+            accepted.push_back({path, fileNameStart(path)});
+            continue;
+        }
+        // Whatever runs while the box is up finds every entry before this one.
+        addAccepted();
+        modalBoxes().message(QFile::decodeName(splitPath(path).name) + QStringLiteral("はMPG,AVIではありません。"));
     }
-    PathList->append(parts.folder, parts.name);
+    if (PathList)
+        addAccepted();
 }
 
 void TForm1::AddFolder(const QByteArray& folder)
 {
     QByteArrayList names = filesInFolder(folder);
     sortByName(names);
-    for (const QByteArray& name : std::as_const(names))
-        AddFile(joinPath(folder, name));
+    for (QByteArray& name : names)
+        name = joinPath(folder, name);
+    AddFiles(names);
 }
 
 void TForm1::WMDropFiles(const QByteArrayList& names)

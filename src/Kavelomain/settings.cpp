@@ -11,6 +11,7 @@
 #include <QSessionManager>
 #include <algorithm>
 #include <limits>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -77,30 +78,37 @@ void TForm1::readSettings()
 
 void TForm1::readEntries(const ProfileFile& ini)
 {
-    const int count = ini.readInteger("FILE", "Num", 0);
-    // One pass over the section gathers "F0" to "F<count - 1>", whichever stand there.
+    // One pass over the section gathers "Num" and every "F<i>" that stands there.
+    std::optional<int> num;
     std::vector<std::pair<int, QByteArray>> found;
     ini.forEachKey("FILE", [&](QByteArrayView key, QByteArray value) {
-        const int i = entryIndex(key);
-        if (i >= 0 && i < count)
+        if (const int i = entryIndex(key); i >= 0)
             found.emplace_back(i, std::move(value));
+        else if (!num && key.compare("Num", Qt::CaseInsensitive) == 0)
+            num = parseProfileInteger(value).value_or(0);
     });
+    const int count = num.value_or(0);
     // Where a key stands twice, the first one read is the entry.
     std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
 
     // A missing entry is an empty name, which AddFile refuses with its box;
     // a run of them, as a damaged "Num" leaves, gives one box, not one each.
+    QByteArrayList paths;
+    paths.reserve(found.size());
     int next = 0;
-    for (const auto& [i, path] : found) {
+    for (auto& [i, path] : found) {
         if (i < next)
             continue;
+        if (i >= count)
+            break;
         if (i > next)
-            AddFile({});
-        AddFile(path);
+            paths.append(QByteArray());
+        paths.append(std::move(path));
         next = i + 1;
     }
     if (next < count)
-        AddFile({});
+        paths.append(QByteArray());
+    AddFiles(paths);
 }
 
 void TForm1::writeSettings()

@@ -30,10 +30,15 @@ const PathSyntax& PathSyntax::native()
     return syntax;
 }
 
+qsizetype fileNameStart(const QByteArray& path, const PathSyntax& syntax)
+{
+    return lastOf(path, syntax.separators, syntax.codePage) + 1;
+}
+
 PathParts splitPath(const QByteArray& path, const PathSyntax& syntax)
 {
-    const qsizetype boundary = lastOf(path, syntax.separators, syntax.codePage);
-    return {path.left(boundary + 1), path.mid(boundary + 1)};
+    const qsizetype start = fileNameStart(path, syntax);
+    return {path.left(start), path.mid(start)};
 }
 
 QByteArray fileExtension(const QByteArray& path, const PathSyntax& syntax)

@@ -22,6 +22,8 @@ struct PathParts {
 };
 
 PathParts splitPath(const QByteArray& path, const PathSyntax& syntax = PathSyntax::native());
+// Where the name begins: after the last separator, or at 0.
+qsizetype fileNameStart(const QByteArray& path, const PathSyntax& syntax = PathSyntax::native());
 // From the last dot to the end when that dot stands after the last separator; else empty.
 QByteArray fileExtension(const QByteArray& path, const PathSyntax& syntax = PathSyntax::native());
 // Folder and name with one separator between, none added when the folder already ends in one.
