@@ -88,7 +88,6 @@ public:
     // The items of Opt1 in menu order, for the settings reader and writer alike.
     QList<Option> options() const;
     void readSettings();
-    void readEntries(const ProfileFile& ini);
     void writeSettings();
     void writeSettingsWhenSessionEnds();
     // The settings file: the one beside the executable unless this names another.

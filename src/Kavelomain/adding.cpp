@@ -86,6 +86,7 @@ void TForm1::AddFile(const QByteArray& path)
 void TForm1::AddFiles(const QByteArrayList& paths)
 {
     std::vector<Playlist::Entry> accepted;
+    accepted.reserve(paths.size());
     const auto addAccepted = [&] { PathList->append(std::exchange(accepted, {})); };
     for (const QByteArray& path : paths) {
         // After the close sequence (run from the icon's menu while a box of a

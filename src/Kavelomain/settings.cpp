@@ -42,6 +42,46 @@ int entryIndex(QByteArrayView key)
     return static_cast<int>(i);
 }
 
+// The playlist's paths in order, an empty one standing for a missing entry.
+QByteArrayList savedEntries(const ProfileFile& ini)
+{
+    // One pass over the section gathers "Num" and every "F<i>" that stands there.
+    std::optional<int> num;
+    std::vector<std::pair<int, QByteArray>> found;
+    found.reserve(ini.lineCount("FILE"));
+    ini.forEachKey("FILE", [&](QByteArrayView key, QByteArray value) {
+        if (const int i = entryIndex(key); i >= 0)
+            found.emplace_back(i, std::move(value));
+        else if (!num && key.compare("Num", Qt::CaseInsensitive) == 0)
+            num = parseProfileInteger(value).value_or(0);
+    });
+    const int count = num.value_or(0);
+    // Where a key stands twice, the first one read is the entry. The file
+    // as written is in order already, and sorting would copy it.
+    const auto byIndex = [](const auto& a, const auto& b) { return a.first < b.first; };
+    if (!std::is_sorted(found.begin(), found.end(), byIndex))
+        std::stable_sort(found.begin(), found.end(), byIndex);
+
+    // A missing entry is an empty name, which AddFiles refuses with its box;
+    // a run of them, as a damaged "Num" leaves, gives one box, not one each.
+    QByteArrayList paths;
+    paths.reserve(found.size());
+    int next = 0;
+    for (auto& [i, path] : found) {
+        if (i < next)
+            continue;
+        if (i >= count)
+            break;
+        if (i > next)
+            paths.append(QByteArray());
+        paths.append(std::move(path));
+        next = i + 1;
+    }
+    if (next < count)
+        paths.append(QByteArray());
+    return paths;
+}
+
 } // namespace
 
 QList<TForm1::Option> TForm1::options() const
@@ -59,56 +99,26 @@ void TForm1::readSettings()
     const QString name = settingsFileName();
     if (!QFileInfo(name).isFile())
         return;
-    const ProfileFile ini(name);
+    QByteArrayList entries;
+    {
+        const ProfileFile ini(name);
 
-    const int x = ini.readInteger("SYSTEM", "X", defaultPlace.x());
-    const int y = ini.readInteger("SYSTEM", "Y", defaultPlace.y());
-    const int width = ini.readInteger("SYSTEM", "Width", defaultSize.width());
-    const int height = ini.readInteger("SYSTEM", "Height", defaultSize.height());
-    placeFrame(*this, QPoint(x, y), QSize(width, height));
+        const int x = ini.readInteger("SYSTEM", "X", defaultPlace.x());
+        const int y = ini.readInteger("SYSTEM", "Y", defaultPlace.y());
+        const int width = ini.readInteger("SYSTEM", "Width", defaultSize.width());
+        const int height = ini.readInteger("SYSTEM", "Height", defaultSize.height());
+        placeFrame(*this, QPoint(x, y), QSize(width, height));
 
-    DispLeft = ini.readInteger("SYSTEM", "X2", defaultVideoPlace.x());
-    DispTop = ini.readInteger("SYSTEM", "Y2", defaultVideoPlace.y());
+        DispLeft = ini.readInteger("SYSTEM", "X2", defaultVideoPlace.x());
+        DispTop = ini.readInteger("SYSTEM", "Y2", defaultVideoPlace.y());
 
-    for (const Option& option : options())
-        option.item->setChecked(ini.readBool("SYSTEM", option.key, option.byDefault));
+        for (const Option& option : options())
+            option.item->setChecked(ini.readBool("SYSTEM", option.key, option.byDefault));
 
-    readEntries(ini);
-}
-
-void TForm1::readEntries(const ProfileFile& ini)
-{
-    // One pass over the section gathers "Num" and every "F<i>" that stands there.
-    std::optional<int> num;
-    std::vector<std::pair<int, QByteArray>> found;
-    ini.forEachKey("FILE", [&](QByteArrayView key, QByteArray value) {
-        if (const int i = entryIndex(key); i >= 0)
-            found.emplace_back(i, std::move(value));
-        else if (!num && key.compare("Num", Qt::CaseInsensitive) == 0)
-            num = parseProfileInteger(value).value_or(0);
-    });
-    const int count = num.value_or(0);
-    // Where a key stands twice, the first one read is the entry.
-    std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-
-    // A missing entry is an empty name, which AddFile refuses with its box;
-    // a run of them, as a damaged "Num" leaves, gives one box, not one each.
-    QByteArrayList paths;
-    paths.reserve(found.size());
-    int next = 0;
-    for (auto& [i, path] : found) {
-        if (i < next)
-            continue;
-        if (i >= count)
-            break;
-        if (i > next)
-            paths.append(QByteArray());
-        paths.append(std::move(path));
-        next = i + 1;
+        entries = savedEntries(ini);
     }
-    if (next < count)
-        paths.append(QByteArray());
-    AddFiles(paths);
+    // Added once the file's text is let go: a long list reuses its memory.
+    AddFiles(entries);
 }
 
 void TForm1::writeSettings()

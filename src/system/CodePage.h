@@ -14,6 +14,7 @@ public:
     // The code page of this system's locale.
     static CodePage system();
 
+    bool hasLeadBytes() const { return m_shiftJis; }
     bool isLeadByte(char byte) const
     {
         const auto b = static_cast<unsigned char>(byte);

@@ -6,8 +6,15 @@ namespace {
 
 // Index of the last byte found in stops that is not the second byte of a
 // double-byte character, or -1. Lead bytes are only known from the left.
-qsizetype lastOf(const QByteArray& path, const QByteArray& stops, const CodePage& codePage)
+qsizetype lastOf(const QByteArray& path, QByteArrayView stops, const CodePage& codePage)
 {
+    // Where every byte stands for itself, the last one is the first from the end.
+    if (!codePage.hasLeadBytes()) {
+        for (qsizetype i = path.size(); i-- > 0;)
+            if (std::find(stops.begin(), stops.end(), path[i]) != stops.end())
+                return i;
+        return -1;
+    }
     qsizetype found = -1;
     for (qsizetype i = 0; i < path.size(); ++i) {
         if (codePage.isLeadByte(path[i]))
@@ -43,10 +50,10 @@ PathParts splitPath(const QByteArray& path, const PathSyntax& syntax)
 
 QByteArray fileExtension(const QByteArray& path, const PathSyntax& syntax)
 {
-    const qsizetype stop = lastOf(path, syntax.separators + '.', syntax.codePage);
-    if (stop < 0 || path[stop] != '.')
+    const qsizetype dot = lastOf(path, ".", syntax.codePage);
+    if (dot < 0 || dot < fileNameStart(path, syntax))
         return {};
-    return path.mid(stop);
+    return path.mid(dot);
 }
 
 QByteArray joinPath(const QByteArray& folder, const QByteArray& name, const PathSyntax& syntax)

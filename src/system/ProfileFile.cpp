@@ -242,6 +242,12 @@ void ProfileFile::forEachKey(QByteArrayView section,
     }
 }
 
+qsizetype ProfileFile::lineCount(QByteArrayView section) const
+{
+    const Section* found = findSection(section);
+    return found ? found->lines.size() : 0;
+}
+
 QByteArray ProfileFile::readText(QByteArrayView section, QByteArrayView key, const QByteArray& fallback) const
 {
     return value(section, key).value_or(fallback);

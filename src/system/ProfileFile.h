@@ -29,6 +29,8 @@ public:
     // Each key line of the section with its value, in file order, in one
     // pass; a name that stands twice comes twice, and the first is the one read.
     void forEachKey(QByteArrayView section, const std::function<void(QByteArrayView key, QByteArray value)>& visit) const;
+    // No fewer than the keys of the section: room to keep what forEachKey visits.
+    qsizetype lineCount(QByteArrayView section) const;
 
     // An existing key gets its new value where it stands, a new key goes at
     // the end of its section, a new section at the end of the file.
