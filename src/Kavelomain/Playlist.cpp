@@ -1,49 +1,50 @@
 #include "Playlist.h"
 
+#include "PathRules.h"
+
 #include <QFile>
-#include <iterator>
 
 QByteArray Playlist::folder(int i) const
 {
-    const Entry& entry = m_entries.at(i);
-    return entry.path.first(entry.nameStart);
+    const QByteArray& path = m_paths.at(i);
+    return path.first(fileNameStart(path));
 }
 
 QByteArray Playlist::name(int i) const
 {
-    const Entry& entry = m_entries.at(i);
-    return entry.path.sliced(entry.nameStart);
+    const QByteArray& path = m_paths.at(i);
+    return path.sliced(fileNameStart(path));
 }
 
-void Playlist::append(std::vector<Entry> entries)
+void Playlist::append(QByteArrayList paths)
 {
-    if (entries.empty())
+    if (paths.isEmpty())
         return;
-    beginInsertRows({}, size(), size() + static_cast<int>(entries.size()) - 1);
-    if (m_entries.empty())
-        m_entries = std::move(entries);
+    beginInsertRows({}, size(), size() + static_cast<int>(paths.size()) - 1);
+    if (m_paths.isEmpty())
+        m_paths = std::move(paths);
     else
-        m_entries.insert(m_entries.end(), std::make_move_iterator(entries.begin()), std::make_move_iterator(entries.end()));
+        m_paths.append(std::move(paths));
     endInsertRows();
 }
 
 void Playlist::removeAt(int i)
 {
     beginRemoveRows({}, i, i);
-    m_entries.erase(m_entries.begin() + i);
+    m_paths.removeAt(i);
     endRemoveRows();
 }
 
 void Playlist::exchangeWithNext(int i)
 {
-    std::swap(m_entries.at(i), m_entries.at(i + 1));
+    m_paths.swapItemsAt(i, i + 1);
     emit dataChanged(index(i), index(i + 1));
 }
 
 void Playlist::clear()
 {
     beginResetModel();
-    m_entries.clear();
+    m_paths.clear();
     endResetModel();
 }
 

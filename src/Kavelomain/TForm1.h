@@ -54,7 +54,7 @@ public:
     // adding.cpp
     void AddFile(const QByteArray& path);
     // Adds each in order as AddFile does; the list takes each run of movies in one insertion.
-    void AddFiles(const QByteArrayList& paths);
+    void AddFiles(QByteArrayList paths);
     void AddFolder(const QByteArray& folder);
     void WMDropFiles(const QByteArrayList& names);
     void Open1Click();

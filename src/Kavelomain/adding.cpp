@@ -10,7 +10,6 @@
 #include <QFile>
 #include <QMimeData>
 #include <algorithm>
-#include <utility>
 #include <vector>
 
 namespace {
@@ -83,26 +82,27 @@ void TForm1::AddFile(const QByteArray& path)
     AddFiles({path});
 }
 
-void TForm1::AddFiles(const QByteArrayList& paths)
+void TForm1::AddFiles(QByteArrayList paths)
 {
-    std::vector<Playlist::Entry> accepted;
-    accepted.reserve(paths.size());
-    const auto addAccepted = [&] { PathList->append(std::exchange(accepted, {})); };
-    for (const QByteArray& path : paths) {
+    // The first of the movies not yet in the list.
+    qsizetype run = 0;
+    for (qsizetype i = 0; i < paths.size(); ++i) {
         // After the close sequence (run from the icon's menu while a box of a
         // drop was up) nothing may touch the playlist.
         if (!PathList)
             return;
-        if (isMovie(path) && fitsOneLine(path)) {
-            accepted.push_back({path, fileNameStart(path)});
+        const QByteArray& path = paths.at(i);
+        if (isMovie(path) && fitsOneLine(path))
             continue;
-        }
         // Whatever runs while the box is up finds every entry before this one.
-        addAccepted();
+        PathList->append(paths.mid(run, i - run));
+        run = i + 1;
         modalBoxes().message(QFile::decodeName(splitPath(path).name) + QStringLiteral("はMPG,AVIではありません。"));
     }
-    if (PathList)
-        addAccepted();
+    if (!PathList)
+        return;
+    // Usually all are movies: the list takes them as they are.
+    PathList->append(run == 0 ? std::move(paths) : paths.sliced(run));
 }
 
 void TForm1::AddFolder(const QByteArray& folder)
@@ -111,7 +111,7 @@ void TForm1::AddFolder(const QByteArray& folder)
     sortByName(names);
     for (QByteArray& name : names)
         name = joinPath(folder, name);
-    AddFiles(names);
+    AddFiles(std::move(names));
 }
 
 void TForm1::WMDropFiles(const QByteArrayList& names)

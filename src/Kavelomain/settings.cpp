@@ -10,6 +10,8 @@
 #include <QFileInfo>
 #include <QSessionManager>
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <limits>
 #include <optional>
 #include <vector>
@@ -21,9 +23,12 @@ constexpr QPoint defaultPlace(50, 50);
 constexpr QSize defaultSize(250, 150);
 constexpr QPoint defaultVideoPlace(50, 50);
 
-QByteArray entryKey(int i)
+// "F<i>", in a buffer of the caller's: a long list writes many.
+QByteArrayView entryKey(int i, std::array<char, 16>& buffer)
 {
-    return 'F' + QByteArray::number(i);
+    buffer[0] = 'F';
+    const auto end = std::to_chars(buffer.data() + 1, buffer.data() + buffer.size(), i).ptr;
+    return QByteArrayView(buffer.data(), end - buffer.data());
 }
 
 // i for a key "F<i>" as the writer makes it ("f" too: keys match in either case), else -1.
@@ -42,32 +47,33 @@ int entryIndex(QByteArrayView key)
     return static_cast<int>(i);
 }
 
-// The playlist's paths in order, an empty one standing for a missing entry.
+// The playlist's paths in order, an empty one standing for a run of missing entries.
 QByteArrayList savedEntries(const ProfileFile& ini)
 {
-    // One pass over the section gathers "Num" and every "F<i>" that stands there.
+    // One pass over the section gathers "Num" and every "F<i>" that stands
+    // there. Keys in the order the file is written, F0 first, go straight
+    // into the list; from the first that is not, the rest are put in order after.
     std::optional<int> num;
-    std::vector<std::pair<int, QByteArray>> found;
-    found.reserve(ini.lineCount("FILE"));
+    QByteArrayList paths;
+    paths.reserve(ini.lineCount("FILE"));
+    std::vector<std::pair<int, QByteArray>> unordered;
     ini.forEachKey("FILE", [&](QByteArrayView key, QByteArray value) {
-        if (const int i = entryIndex(key); i >= 0)
-            found.emplace_back(i, std::move(value));
+        if (const int i = entryIndex(key); i == paths.size() && unordered.empty())
+            paths.append(std::move(value));
+        else if (i >= 0)
+            unordered.emplace_back(i, std::move(value));
         else if (!num && key.compare("Num", Qt::CaseInsensitive) == 0)
             num = parseProfileInteger(value).value_or(0);
     });
-    const int count = num.value_or(0);
-    // Where a key stands twice, the first one read is the entry. The file
-    // as written is in order already, and sorting would copy it.
-    const auto byIndex = [](const auto& a, const auto& b) { return a.first < b.first; };
-    if (!std::is_sorted(found.begin(), found.end(), byIndex))
-        std::stable_sort(found.begin(), found.end(), byIndex);
-
+    const int count = std::max(num.value_or(0), 0);
+    if (paths.size() > count)
+        paths.resize(count);
+    // Where a key stands twice, the first one read is the entry.
+    std::stable_sort(unordered.begin(), unordered.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     // A missing entry is an empty name, which AddFiles refuses with its box;
     // a run of them, as a damaged "Num" leaves, gives one box, not one each.
-    QByteArrayList paths;
-    paths.reserve(found.size());
-    int next = 0;
-    for (auto& [i, path] : found) {
+    qsizetype next = paths.size();
+    for (auto& [i, path] : unordered) {
         if (i < next)
             continue;
         if (i >= count)
@@ -118,7 +124,7 @@ void TForm1::readSettings()
         entries = savedEntries(ini);
     }
     // Added once the file's text is let go: a long list reuses its memory.
-    AddFiles(entries);
+    AddFiles(std::move(entries));
 }
 
 void TForm1::writeSettings()
@@ -140,8 +146,9 @@ void TForm1::writeSettings()
 
     const int count = PathList->size();
     ini.writeInteger("FILE", "Num", count);
+    std::array<char, 16> key;
     for (int i = 0; i < count; ++i)
-        ini.writeText("FILE", entryKey(i), fullPath(i));
+        ini.writeText("FILE", entryKey(i, key), fullPath(i));
 
     ini.save();
 }

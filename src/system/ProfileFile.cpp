@@ -314,31 +314,40 @@ void ProfileFile::writeBool(QByteArrayView section, QByteArrayView key, bool val
     writeText(section, key, value ? "1" : "0");
 }
 
+bool ProfileFile::writeLines(const std::function<bool(QByteArrayView)>& write) const
+{
+    bool ended = true;
+    for (const Section& section : m_sections) {
+        for (const QByteArray& line : section.lines) {
+            // The file's last line may have come without an ending.
+            if (!ended && !write(m_eol))
+                return false;
+            if (!write(line))
+                return false;
+            ended = line.endsWith('\n');
+        }
+    }
+    return true;
+}
+
 void ProfileFile::save() const
 {
     if (m_unreadable)
         refuse();
-    qsizetype size = 0;
-    for (const Section& section : m_sections)
-        for (const QByteArray& line : section.lines)
-            size += line.size() + m_eol.size();
-    QByteArray text;
-    text.reserve(size);
-    for (const Section& section : m_sections) {
-        for (const QByteArray& line : section.lines) {
-            // The file's last line may have come without an ending.
-            if (!text.isEmpty() && !text.endsWith('\n'))
-                text += m_eol;
-            text += line;
-        }
-    }
     QSaveFile file(m_fileName);
     if (file.open(QIODevice::WriteOnly)) {
-        if (file.write(text) != text.size() || !file.commit())
+        // Line by line through the file's own buffer: no copy of the whole text.
+        const bool written = writeLines([&](QByteArrayView line) { return file.write(line.data(), line.size()) == line.size(); });
+        if (!written || !file.commit())
             refuse();
         return;
     }
     // Where only the file, not its folder, may be written, write it in place.
+    QByteArray text;
+    writeLines([&](QByteArrayView line) {
+        text += line;
+        return true;
+    });
     if (!writeInPlace(QFile::encodeName(m_fileName), text))
         refuse();
 }

@@ -68,6 +68,8 @@ private:
     const QByteArray* findLine(QByteArrayView section, QByteArrayView key) const;
     static void index(const Section& section);
     static QByteArray valueOf(const QByteArray& line);
+    // Hands the text to write line by line, in order; stops at the first refusal.
+    bool writeLines(const std::function<bool(QByteArrayView)>& write) const;
     [[noreturn]] void refuse() const;
 
     QString m_fileName;

@@ -134,6 +134,13 @@ private slots:
             << QByteArray("[FILE]\nNum=8\nF6=/m/g.mpg\nF0=/m/a.mpg\nF2=/m/c.mpg\nF3=/m/d.mpg\n") << defaultPlace << defaultVideo
             << "1110" << QByteArrayList{"/m/a.mpg", "/m/c.mpg", "/m/d.mpg", "/m/g.mpg"}
             << QStringList{emptyName, emptyName, emptyName};
+        QTest::newRow("entries in order, those from Num on left")
+            << QByteArray("[FILE]\nNum=2\nF0=/m/a.mpg\nF1=/m/b.mpg\nF2=/m/c.mpg\n") << defaultPlace << defaultVideo << "1110"
+            << QByteArrayList{"/m/a.mpg", "/m/b.mpg"} << QStringList();
+        QTest::newRow("in order, then out of order with runs missing")
+            << QByteArray("[FILE]\nF0=/m/a.mpg\nF1=/m/b.mpg\nF6=/m/g.mpg\nNum=8\nF5=/m/f.mpg\nF1=/m/x.mpg\n") << defaultPlace
+            << defaultVideo << "1110" << QByteArrayList{"/m/a.mpg", "/m/b.mpg", "/m/f.mpg", "/m/g.mpg"}
+            << QStringList{emptyName, emptyName};
         QTest::newRow("entry keys in either case, the first one read, other keys left")
             << QByteArray("[FILE]\nNum=3\nf1=/m/b.mpg\nF0=/m/a.mpg\nF1=/m/x.mpg\nF02=/m/y.mpg\nF 2=/m/y.mpg\nF2=/m/c.mpg\nF3=/m/z.mpg\n")
             << defaultPlace << defaultVideo << "1110" << QByteArrayList{"/m/a.mpg", "/m/b.mpg", "/m/c.mpg"} << QStringList();
