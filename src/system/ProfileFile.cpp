@@ -279,6 +279,7 @@ void ProfileFile::writeText(QByteArrayView section, QByteArrayView key, QByteArr
         added.end = 1;
         s = m_sectionIndex.insert(sectionKey, m_sections.size());
         m_sections.append(std::move(added));
+        m_changed = true;
     }
     Section& target = m_sections[*s];
     index(target);
@@ -295,6 +296,7 @@ void ProfileFile::writeText(QByteArrayView section, QByteArrayView key, QByteArr
         updated.reserve(line.size() + stored.size());
         updated.append(text.first(valueStart)).append(stored).append(QByteArrayView(line).sliced(text.size()));
         line = std::move(updated);
+        m_changed = true;
         return;
     }
     // Blank lines after the section's last key stay between it and the next section.
@@ -302,6 +304,7 @@ void ProfileFile::writeText(QByteArrayView section, QByteArrayView key, QByteArr
     target.lines.insert(target.end, m_addedNames.back() + '=' + stored + m_eol);
     target.keys.insert(KeyName{m_addedNames.back()}, target.end);
     ++target.end;
+    m_changed = true;
 }
 
 void ProfileFile::writeInteger(QByteArrayView section, QByteArrayView key, int value)
@@ -334,6 +337,8 @@ void ProfileFile::save() const
 {
     if (m_unreadable)
         refuse();
+    if (!m_changed)
+        return;
     QSaveFile file(m_fileName);
     if (file.open(QIODevice::WriteOnly)) {
         // Line by line through the file's own buffer: no copy of the whole text.

@@ -39,7 +39,8 @@ public:
     void writeBool(QByteArrayView section, QByteArrayView key, bool value);
 
     // Replaces the file with what was read and written; raises
-    // "<file> に書き込めません" when the system refuses.
+    // "<file> に書き込めません" when the system refuses. A file that holds
+    // every value written already is left as it stands.
     void save() const;
 
 private:
@@ -78,6 +79,8 @@ private:
     // Names of keys written anew, which the key index points into.
     QList<QByteArray> m_addedNames;
     bool m_unreadable = false;
+    // Some line differs from the file as read.
+    bool m_changed = false;
     QByteArray m_eol = "\n";
     QList<Section> m_sections;
     QHash<QByteArray, qsizetype> m_sectionIndex;

@@ -6,6 +6,7 @@
 #include <QtTest>
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 using OptionalBytes = std::optional<QByteArray>;
 Q_DECLARE_METATYPE(OptionalBytes)
@@ -152,6 +153,41 @@ private slots:
         QByteArrayList seen;
         ini.forEachKey("s", [&](QByteArrayView key, QByteArray value) { seen << key.toByteArray() + '=' + value; });
         QCOMPARE(seen, (QByteArrayList{"A=1", "B=changed", "New=again"}));
+    }
+
+    // A close that changes nothing does not write: the file stays the same
+    // file, untouched. One changed value replaces it.
+    void unchangedFileIsLeftAlone()
+    {
+        const QString name = path("same.ini");
+        const QByteArray text = "[SYSTEM]\r\nX=5\r\n[FILE]\r\nNum=2\r\nF0=\" /m/a b.mpg \"\r\nF1=/m/c.mpg";
+        writeBytes(name, text);
+        const QDateTime old = QDateTime::currentDateTimeUtc().addDays(-1);
+        {
+            QFile file(name);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(old, QFileDevice::FileModificationTime));
+        }
+        const auto inode = [&] {
+            struct stat status{};
+            ::stat(QFile::encodeName(name).constData(), &status);
+            return status.st_ino;
+        };
+        const auto before = inode();
+
+        ProfileFile ini(name);
+        ini.writeInteger("SYSTEM", "X", 5);
+        ini.writeInteger("file", "NUM", 2);
+        ini.writeText("FILE", "F0", " /m/a b.mpg ");
+        ini.writeText("FILE", "F1", "/m/c.mpg");
+        ini.save();
+        QCOMPARE(inode(), before);
+        QCOMPARE(QFileInfo(name).lastModified(), old);
+        QCOMPARE(readBytes(name), text);
+
+        ini.writeText("FILE", "F1", "/m/d.mpg");
+        ini.save();
+        QCOMPARE(readBytes(name), QByteArray(text).replace("c.mpg", "d.mpg"));
     }
 
     void missingFileReadsNothing()
