@@ -119,12 +119,16 @@ int main(int argc, char* argv[])
     std::printf("first frame on screen, median of %d (ms)\n", repetitions);
     std::printf("%-10s %8s %8s %12s %12s\n", "clip", "kavelo", "mpv", "mpv gpu-sw", "ratio (sw)");
     const QStringList softwareGl{QStringLiteral("--vo=gpu"), QStringLiteral("--gpu-sw=yes")};
+    // The program's first open also starts the engine.
+    double firstOpen = -1;
     for (int row = 0; row < clips.size(); ++row) {
         QList<double> ours;
         QList<double> plain;
         QList<double> software;
         for (int i = 0; i < repetitions; ++i) {
             ours << startInKavelo(f1, row, clips[row].colour);
+            if (firstOpen < 0)
+                firstOpen = ours.back();
             plain << startInMpv(clips[row], {});
             software << startInMpv(clips[row], softwareGl);
         }
@@ -133,6 +137,7 @@ int main(int argc, char* argv[])
                     median(ours), median(plain), median(software), median(ours) / median(software));
     }
 
+    std::printf("first open after start: %.1f ms\n", firstOpen);
     std::printf("CPU over 5 s, nothing open: %.1f ms\n", cpuOver(5));
     f1.selectEntry(0);
     guarded([&] { f1.ListBox1DblClick(); });
