@@ -510,6 +510,12 @@ void MpvBackend::setPaused(bool paused)
         return;
     int flag = paused;
     if (!paused) {
+        // Resumed on its last unit, a file may never report its end: the
+        // engine can be left with nothing to play. It is at its end at once.
+        if (d->entryId >= 0 && d->length != unknownLength && position() >= d->length - 1) {
+            d->heldAtEnd = true;
+            return;
+        }
         d->eofMasked = false;
         d->heldUnit.reset();
         mpv_set_property_async(d->mpv, 0, "pause", MPV_FORMAT_FLAG, &flag);
