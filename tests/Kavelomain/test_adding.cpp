@@ -111,7 +111,7 @@ private slots:
             QCOMPARE(program.entries(), QByteArrayList{"/m/first.avi"});
             QCOMPARE(program.boxes.messages, QStringList{message});
         }
-        QCOMPARE(program.f1.PathList->size(), program.f1.PathList->size());
+        QCOMPARE(program.listBox()->model()->rowCount(), program.f1.PathList->size());
         QCOMPARE(program.f1.selectedIndex(), 0);
         QCOMPARE(program.f1.PlayIndex, 0);
     }
@@ -261,7 +261,7 @@ private slots:
 
         program.f1.Open1Click();
         QCOMPARE(program.f1.PathList->size(), 0);
-        QCOMPARE(program.f1.PathList->size(), 0);
+        QCOMPARE(program.listBox()->model()->rowCount(), 0);
 
         program.f1.Open1Click();
         QCOMPARE(program.entries(), QByteArrayList{"/m/\xff.Avi"});
