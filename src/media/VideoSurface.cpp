@@ -1,6 +1,7 @@
 #include "VideoSurface.h"
 
 #include <QBackingStore>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -40,11 +41,24 @@ const char* softwareFormat(QImage::Format format)
         return nullptr;
     }
 }
+
+// A system without a GPU's device node can only emulate OpenGL: asking the
+// driver, which loads it (a tenth of a second and tens of MiB), is not needed.
+bool withoutGpu()
+{
+#ifdef Q_OS_LINUX
+    return !QFileInfo::exists(QStringLiteral("/dev/dri")) && !QFileInfo::exists(QStringLiteral("/dev/nvidiactl"));
+#else
+    return false;
+#endif
+}
 }
 
 VideoOutput suitedVideoOutput()
 {
     static const VideoOutput suited = [] {
+        if (withoutGpu())
+            return VideoOutput::Software;
         QOpenGLContext context;
         QOffscreenSurface surface;
         if (!context.create())

@@ -61,7 +61,9 @@ struct Recording {
     QList<qsizetype> toneBlocks(double from, double to) const
     {
         QList<qsizetype> found;
-        for (qsizetype i = qsizetype(from * rate); i + blockSize <= std::min(samples(), qsizetype(to * rate)); i += blockSize)
+        // A span reaching back before the recording starts with it.
+        for (qsizetype i = std::max(qsizetype(from * rate), qsizetype(0)); i + blockSize <= std::min(samples(), qsizetype(to * rate));
+             i += blockSize)
             if (toneIn(i))
                 found << i;
         return found;
