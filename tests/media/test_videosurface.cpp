@@ -64,6 +64,19 @@ void addOutputRows()
         QTest::newRow(name) << output;
 }
 
+// A window like the video window with the blue clip open in it, not yet shown.
+struct BlueClip {
+    Watcher window;
+    MediaPlayer player;
+
+    explicit BlueClip(VideoOutput output) : player(std::make_unique<MpvBackend>(output))
+    {
+        player.setDisplay(window.panel);
+        player.setFileName(KAVELO_TEST_DATA "/blue.avi");
+        player.Open();
+    }
+};
+
 // The surface on screen; each test shows only one.
 VideoSurface* shownSurface()
 {
@@ -85,11 +98,8 @@ private slots:
     void forwardsMouseAndKeys()
     {
         QFETCH(VideoOutput, output);
-        Watcher window;
-        MediaPlayer player(std::make_unique<MpvBackend>(output));
-        player.setDisplay(window.panel);
-        player.setFileName(KAVELO_TEST_DATA "/blue.avi");
-        player.Open();
+        BlueClip clip(output);
+        Watcher& window = clip.window;
         window.setGeometry(0, 0, 200, 150);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -132,11 +142,9 @@ private slots:
     void smallerWindowShowsThePictureScaled()
     {
         QFETCH(VideoOutput, output);
-        Watcher window;
-        MediaPlayer player(std::make_unique<MpvBackend>(output));
-        player.setDisplay(window.panel);
-        player.setFileName(KAVELO_TEST_DATA "/blue.avi");
-        player.Open();
+        BlueClip clip(output);
+        Watcher& window = clip.window;
+        MediaPlayer& player = clip.player;
         QCOMPARE(player.DisplayRect().size(), QSize(240, 180));
         const QSize half(120, 90);
         window.resize(half / window.devicePixelRatioF());
