@@ -136,25 +136,36 @@ private slots:
         QVERIFY2(window.seen == expected, qPrintable(window.seen.join(" / ")));
     }
 
-    // A window made smaller than the picture shows all of it, scaled down,
-    // and plays on.
-    void smallerWindowShowsThePictureScaled_data() { addOutputRows(); }
-    void smallerWindowShowsThePictureScaled()
+    // A window made smaller than the picture shows its top-left part at the
+    // natural size, and plays on. Scaled down, the frame number's bars would
+    // show in the lower half.
+    void smallerWindowCropsThePicture_data() { addOutputRows(); }
+    void smallerWindowCropsThePicture()
     {
         QFETCH(VideoOutput, output);
         BlueClip clip(output);
         Watcher& window = clip.window;
         MediaPlayer& player = clip.player;
         QCOMPARE(player.DisplayRect().size(), QSize(240, 180));
-        const QSize half(120, 90);
-        window.resize(half / window.devicePixelRatioF());
+        // The colour ends at the picture's middle line, 90 (its last rows blend into the black below).
+        const QSize topHalfQuarter(120, 90);
+        window.resize(topHalfQuarter / window.devicePixelRatioF());
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QTRY_VERIFY(ClipPicture::onScreen(*window.panel, half).shows(Qt::blue));
-        QCOMPARE(ClipPicture::onScreen(*window.panel, half).frame, 0);
+        const auto allBlue = [&] {
+            const QImage shot = ClipPicture::grab(*window.panel, topHalfQuarter);
+            if (shot.isNull())
+                return false;
+            for (const QPoint at : {QPoint(0, 0), QPoint(119, 0), QPoint(60, 45), QPoint(0, 85), QPoint(119, 85)}) {
+                if (!ClipPicture{shot.pixelColor(at)}.shows(Qt::blue))
+                    return false;
+            }
+            return true;
+        };
+        QTRY_VERIFY(allBlue());
         player.Play();
-        QTRY_VERIFY(ClipPicture::onScreen(*window.panel, half).frame > 5);
-        QVERIFY(ClipPicture::onScreen(*window.panel, half).shows(Qt::blue));
+        QTRY_VERIFY(player.Position() > 5);
+        QVERIFY(allBlue());
     }
 
     // The video window itself shows the movie's picture, 1:1 in device pixels.
