@@ -18,12 +18,13 @@ packages=(
   libgl1-mesa-dri fonts-noto-cjk
 )
 # What the tests add: an X server, the clip maker, a sound server and its
-# recorder, the desktop-file and AppStream validators, input for the install test.
+# recorder, the desktop-file and AppStream validators, input for the install
+# test, a window manager and the tools that read where it put a window.
 test_packages=(
   xvfb xauth ffmpeg
   pulseaudio pulseaudio-utils
   desktop-file-utils appstream
-  xdotool
+  xdotool openbox x11-utils
 )
 case " $* " in
   *" -DBUILD_TESTING=OFF "*) ;;
