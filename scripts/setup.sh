@@ -14,7 +14,7 @@ cd "$(dirname "$0")/.."
 # What building and running need.
 packages=(
   build-essential cmake pkg-config
-  qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev libqt6svg6 libmpv-dev
+  qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev libqt6svg6 libmpv-dev libxcb1-dev
   libgl1-mesa-dri fonts-noto-cjk
 )
 # What the tests add: an X server, the clip maker, a sound server and its

@@ -1,10 +1,14 @@
 #include "WindowPlace.h"
 
 #include <QEvent>
+#include <QGuiApplication>
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
 #include <limits>
+#if QT_CONFIG(xcb)
+#include <xcb/xcb.h>
+#endif
 
 namespace {
 
@@ -87,4 +91,22 @@ void placeFrame(QWidget& window, QPoint topLeft, std::optional<QSize> size)
     apply(window, topLeft, size, frame);
     if (!window.isVisible() || frame.isNull())
         new FramePlacer(window, topLeft, size, frame);
+}
+
+void resizeClient(QWidget& window, QSize pixels)
+{
+    const qreal ratio = window.devicePixelRatioF();
+    window.resize(qRound(pixels.width() / ratio), qRound(pixels.height() / ratio));
+    if (window.size() * ratio == pixels)
+        return;
+#if QT_CONFIG(xcb)
+    // Qt takes the size the server reports back as it comes; it does not set its own again.
+    // Qt's offscreen platform answers as X11 too, with no connection.
+    const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (xcb_connection_t* connection = x11 ? x11->connection() : nullptr) {
+        const uint32_t size[] = {uint32_t(pixels.width()), uint32_t(pixels.height())};
+        xcb_configure_window(connection, window.winId(), XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size);
+        xcb_flush(connection);
+    }
+#endif
 }
