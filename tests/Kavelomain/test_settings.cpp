@@ -107,6 +107,9 @@ private slots:
 
         QTest::newRow("empty file gives the table's defaults")
             << QByteArray() << defaultPlace << defaultVideo << "1110" << QByteArrayList() << QStringList();
+        QTest::newRow("an entry with a carriage return is refused for it")
+            << QByteArray("[FILE]\nNum=2\nF0=/m/a\rb.mpg\nF1=/m/c.mpg\n") << defaultPlace << defaultVideo << "1110"
+            << QByteArrayList{"/m/c.mpg"} << QStringList{QStringLiteral("a\rb.mpgはパスに改行を含むため追加できません。")};
         QTest::newRow("places and options")
             << QByteArray("[SYSTEM]\nX=120\nY=90\nWidth=310\nHeight=220\nX2=-40\nY2=700\nNext=0\nRep=0\nSnd=0\nDisp=1\n")
             << QRect(120, 90, 310, 220) << QPoint(-40, 700) << "0001" << QByteArrayList() << QStringList();
