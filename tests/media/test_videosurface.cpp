@@ -1,10 +1,12 @@
 #include "ClipPicture.h"
+#include "Clips.h"
 #include "MediaPlayer.h"
 #include "MpvBackend.h"
 #include "Parts.h"
 #include "RecordingBoxes.h"
 #include "TForm2.h"
 #include "VideoSurface.h"
+#include "WindowPlace.h"
 
 #include <QAction>
 #include <QVBoxLayout>
@@ -166,6 +168,41 @@ private slots:
         player.Play();
         QTRY_VERIFY(player.Position() > 5);
         QVERIFY(allBlue());
+    }
+
+    // A window the picture's size plays it to the end and shows it to its
+    // last pixel, at widths of every class modulo 16: the window's own image
+    // is not always laid out as the software renderer needs.
+    void playsEveryWidth_data()
+    {
+        QTest::addColumn<QSize>("picture");
+        for (int width = 592; width < 608; ++width)
+            QTest::addRow("%d", width) << QSize(width, width % 2 ? 451 : 450);
+    }
+    void playsEveryWidth()
+    {
+        QFETCH(QSize, picture);
+        QTemporaryDir folder;
+        const QString clip = redClip(folder, picture, QStringLiteral("clip"));
+        QVERIFY(!clip.isEmpty());
+        Watcher window;
+        MediaPlayer player(std::make_unique<MpvBackend>(VideoOutput::Software));
+        player.setDisplay(window.panel);
+        player.setFileName(clip.toLocal8Bit());
+        player.Open();
+        QCOMPARE(player.DisplayRect().size(), picture);
+        resizeClient(window, picture);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        player.Play();
+        QTRY_COMPARE(player.Position(), player.Length());
+        const QImage shot = ClipPicture::grab(*window.panel, picture);
+        QVERIFY(!shot.isNull());
+        // Red, if a little darker at an odd edge, where the colour is subsampled.
+        for (const QPoint at : {QPoint(0, 0), QPoint(picture.width() - 1, picture.height() - 1)}) {
+            const QColor colour = shot.pixelColor(at);
+            QVERIFY2(colour.red() > 150 && colour.green() < 60 && colour.blue() < 60, qPrintable(colour.name()));
+        }
     }
 
     // The video window itself shows the movie's picture, 1:1 in device pixels.
