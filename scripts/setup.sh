@@ -18,12 +18,14 @@ packages=(
   libgl1-mesa-dri fonts-noto-cjk
 )
 # What the tests add: an X server, the clip maker, a sound server and its
-# recorder, the desktop-file and AppStream validators, input for the install test.
+# recorder, the desktop-file and AppStream validators, input for the install test,
+# and what the Debian package's dependency scan runs (dpkg-shlibdeps, file).
 test_packages=(
   xvfb xauth ffmpeg
   pulseaudio pulseaudio-utils
   desktop-file-utils appstream
   xdotool
+  dpkg-dev file
 )
 case " $* " in
   *" -DBUILD_TESTING=OFF "*) ;;
