@@ -11,21 +11,20 @@ build_dir=$1
 shift
 cd "$(dirname "$0")/.."
 
-# What building and running need.
+# What building and running need. dpkg-dev and file make the Debian package:
+# CPack picks out the programs with file and asks dpkg-shlibdeps what they need.
 packages=(
-  build-essential cmake pkg-config
+  build-essential cmake pkg-config dpkg-dev file
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev libqt6svg6 libmpv-dev
   libgl1-mesa-dri fonts-noto-cjk
 )
 # What the tests add: an X server, the clip maker, a sound server and its
-# recorder, the desktop-file and AppStream validators, input for the install test,
-# and what the Debian package's dependency scan runs (dpkg-shlibdeps, file).
+# recorder, the desktop-file and AppStream validators, input for the install test.
 test_packages=(
   xvfb xauth ffmpeg
   pulseaudio pulseaudio-utils
   desktop-file-utils appstream
   xdotool
-  dpkg-dev file
 )
 case " $* " in
   *" -DBUILD_TESTING=OFF "*) ;;
