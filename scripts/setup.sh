@@ -14,9 +14,10 @@ cd "$(dirname "$0")/.."
 # What building and running need. dpkg-dev and file make the Debian package:
 # CPack picks out the programs with file and asks dpkg-shlibdeps what they need.
 packages=(
-  build-essential cmake pkg-config dpkg-dev file
+  build-essential cmake pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev libqt6svg6 libmpv-dev
   libgl1-mesa-dri fonts-noto-cjk
+  dpkg-dev file
 )
 # What the tests add: an X server, the clip maker, a sound server and its
 # recorder, the desktop-file and AppStream validators, input for the install test.
