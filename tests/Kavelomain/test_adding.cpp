@@ -240,7 +240,7 @@ private slots:
         QCOMPARE(boxes.messages, QStringList{"x.txt" + refused});
         QVERIFY(!form.PathList);
         QVERIFY(!form.isVisible());
-        QVERIFY(readBytes(form.settingsFile).contains("Num=0"));
+        QVERIFY(readBytes(form.settingsFiles.write).contains("Num=0"));
     }
 
     void dropOfWebLinksOnlyIsRefused()
@@ -289,7 +289,7 @@ private slots:
 
         // Not a TestProgram: its recorded answers would stand in for the real dialog.
         QTemporaryDir settings;
-        KaveloWindows windows(std::make_unique<ScriptedBackend>(), settings.filePath(QStringLiteral("kavelo.ini")));
+        KaveloWindows windows(std::make_unique<ScriptedBackend>(), SettingsFiles::single(settings.filePath(QStringLiteral("kavelo.ini"))));
         TForm1& form = *windows.form1;
         QStringList filters;
         QStringList shown;
