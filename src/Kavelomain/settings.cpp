@@ -18,6 +18,10 @@
 
 namespace {
 
+// The settings file's sections: window places and options, and the playlist.
+constexpr char systemSection[] = "SYSTEM";
+constexpr char fileSection[] = "FILE";
+
 // Where the windows go when the file names no place.
 constexpr QPoint defaultPlace(50, 50);
 constexpr QSize defaultSize(250, 150);
@@ -55,9 +59,9 @@ QByteArrayList savedEntries(const ProfileFile& ini)
     // into the list; from the first that is not, the rest are put in order after.
     std::optional<int> num;
     QByteArrayList paths;
-    paths.reserve(ini.lineCount("FILE"));
+    paths.reserve(ini.lineCount(fileSection));
     std::vector<std::pair<int, QByteArray>> unordered;
-    ini.forEachKey("FILE", [&](QByteArrayView key, QByteArray value) {
+    ini.forEachKey(fileSection, [&](QByteArrayView key, QByteArray value) {
         if (const int i = entryIndex(key); i == paths.size() && unordered.empty())
             paths.append(std::move(value));
         else if (i >= 0)
@@ -103,17 +107,17 @@ void TForm1::readSettings()
     {
         const ProfileFile ini(settingsFiles.read);
 
-        const int x = ini.readInteger("SYSTEM", "X", defaultPlace.x());
-        const int y = ini.readInteger("SYSTEM", "Y", defaultPlace.y());
-        const int width = ini.readInteger("SYSTEM", "Width", defaultSize.width());
-        const int height = ini.readInteger("SYSTEM", "Height", defaultSize.height());
+        const int x = ini.readInteger(systemSection, "X", defaultPlace.x());
+        const int y = ini.readInteger(systemSection, "Y", defaultPlace.y());
+        const int width = ini.readInteger(systemSection, "Width", defaultSize.width());
+        const int height = ini.readInteger(systemSection, "Height", defaultSize.height());
         placeFrame(*this, QPoint(x, y), QSize(width, height));
 
-        DispLeft = ini.readInteger("SYSTEM", "X2", defaultVideoPlace.x());
-        DispTop = ini.readInteger("SYSTEM", "Y2", defaultVideoPlace.y());
+        DispLeft = ini.readInteger(systemSection, "X2", defaultVideoPlace.x());
+        DispTop = ini.readInteger(systemSection, "Y2", defaultVideoPlace.y());
 
         for (const Option& option : options())
-            option.item->setChecked(ini.readBool("SYSTEM", option.key, option.byDefault));
+            option.item->setChecked(ini.readBool(systemSection, option.key, option.byDefault));
 
         entries = savedEntries(ini);
     }
@@ -128,23 +132,23 @@ void TForm1::writeSettings()
     ProfileFile ini(settingsFiles.write);
 
     const QRect place = frameGeometry();
-    ini.writeInteger("SYSTEM", "X", place.x());
-    ini.writeInteger("SYSTEM", "Y", place.y());
-    ini.writeInteger("SYSTEM", "Width", place.width());
-    ini.writeInteger("SYSTEM", "Height", place.height());
+    ini.writeInteger(systemSection, "X", place.x());
+    ini.writeInteger(systemSection, "Y", place.y());
+    ini.writeInteger(systemSection, "Width", place.width());
+    ini.writeInteger(systemSection, "Height", place.height());
 
     const QPoint videoPlace = Form2 ? Form2->frameGeometry().topLeft() : QPoint(DispLeft, DispTop);
-    ini.writeInteger("SYSTEM", "X2", videoPlace.x());
-    ini.writeInteger("SYSTEM", "Y2", videoPlace.y());
+    ini.writeInteger(systemSection, "X2", videoPlace.x());
+    ini.writeInteger(systemSection, "Y2", videoPlace.y());
 
     for (const Option& option : options())
-        ini.writeBool("SYSTEM", option.key, option.item->isChecked());
+        ini.writeBool(systemSection, option.key, option.item->isChecked());
 
     const int count = PathList->size();
-    ini.writeInteger("FILE", "Num", count);
+    ini.writeInteger(fileSection, "Num", count);
     std::array<char, 16> key;
     for (int i = 0; i < count; ++i)
-        ini.writeText("FILE", entryKey(i, key), fullPath(i));
+        ini.writeText(fileSection, entryKey(i, key), fullPath(i));
 
     ini.save();
 }

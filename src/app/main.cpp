@@ -23,6 +23,7 @@ int main(int argc, char* argv[])
         QApplication::exec();
     } catch (const Exception& failure) {
         showFailure(failure);
+        return 1;
     }
     return 0;
 }

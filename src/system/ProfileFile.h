@@ -14,7 +14,9 @@
 // ";" lines taken as comments. Values are bytes, kept byte for byte.
 // The file is read in one pass when the object is made; writes are gathered and
 // replace the file as a whole in save(), so a refused write leaves the old
-// file as it was. Lines it does not write stay exactly as they stand.
+// file as it was. Where only the file, not its folder, may be written, save()
+// writes it in place instead, and a write that fails half-way can leave it cut
+// short. Lines it does not write stay exactly as they stand.
 class ProfileFile {
 public:
     explicit ProfileFile(QString fileName);

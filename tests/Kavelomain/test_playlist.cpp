@@ -95,7 +95,7 @@ private slots:
         }
 
         QCOMPARE(form.PathList->size(), after.size());
-        QCOMPARE(form.PathList->size(), after.size());
+        QCOMPARE(program.listBox()->model()->rowCount(), after.size());
         for (int i = 0; i < after.size(); ++i) {
             QCOMPARE(form.itemName(i), after[i] + ".avi");
             QCOMPARE(program.listBox()->model()->index(i, 0).data().toString(), QString::fromLatin1(after[i] + ".avi"));
