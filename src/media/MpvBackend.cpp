@@ -1,6 +1,7 @@
 #include "MpvBackend.h"
 
 #include "Errors.h"
+#include "FileSystem.h"
 #include "VideoSurface.h"
 
 #include <QDeadlineTimer>
@@ -17,7 +18,6 @@
 #include <map>
 #include <optional>
 #include <mpv/client.h>
-#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -455,8 +455,7 @@ MediaInfo MpvBackend::load(const QByteArray& path)
         throw EMCIDeviceError(QStringLiteral("再生ｴﾝｼﾞﾝが設定 %1 を受け付けないため開けません").arg(QString::fromLatin1(d->refusedOption)));
     d->path = path;
     // Only a regular file: a pipe or device could keep mpv waiting for ever.
-    struct stat status;
-    if (::stat(path.constData(), &status) != 0 || !S_ISREG(status.st_mode))
+    if (!isRegularFile(path))
         d->failLoad(MPV_ERROR_LOADING_FAILED, deadline);
     // "./" keeps a relative path from being read as a protocol or URL.
     const QByteArray local = path.startsWith('/') ? path : "./" + path;

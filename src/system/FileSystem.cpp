@@ -14,6 +14,25 @@ bool isFolder(const QByteArray& path)
     return QFileInfo(QFile::decodeName(path)).isDir();
 }
 
+bool isRegularFile(const QByteArray& path)
+{
+    return QFileInfo(QFile::decodeName(path)).isFile();
+}
+
+bool writeInPlace(const QByteArray& path, QByteArrayView text)
+{
+    QFile file(QFile::decodeName(path));
+    if (!file.open(QIODevice::ReadWrite))
+        return false;
+    // The room first, so a full disk refuses before the old text is touched.
+    const qint64 oldSize = file.size();
+    if (!file.resize(std::max(oldSize, qint64(text.size())))) {
+        file.resize(oldSize);
+        return false;
+    }
+    return file.write(text.data(), text.size()) == text.size() && file.resize(text.size()) && file.flush();
+}
+
 QByteArrayList filesInFolder(const QByteArray& folder)
 {
     QByteArrayList names;
@@ -29,13 +48,60 @@ QByteArray localPath(const QUrl& url)
 }
 
 #else
+#include <algorithm>
+#include <cerrno>
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 bool isFolder(const QByteArray& path)
 {
     struct stat status;
     return ::stat(path.constData(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+bool isRegularFile(const QByteArray& path)
+{
+    struct stat status;
+    return ::stat(path.constData(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+namespace {
+
+bool writeAll(int fd, QByteArrayView text)
+{
+    for (qsizetype done = 0; done < text.size();) {
+        const ssize_t written = ::pwrite(fd, text.data() + done, size_t(text.size() - done), off_t(done));
+        if (written < 0 && errno != EINTR)
+            return false;
+        if (written > 0)
+            done += written;
+    }
+    return true;
+}
+
+} // namespace
+
+bool writeInPlace(const QByteArray& path, QByteArrayView text)
+{
+    const int fd = ::open(path.constData(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat status;
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    const off_t oldSize = status.st_size;
+    if (::posix_fallocate(fd, 0, std::max(oldSize, off_t(text.size()))) != 0) {
+        // A partial reservation may have grown the file.
+        [[maybe_unused]] const int ignored = ::ftruncate(fd, oldSize);
+        ::close(fd);
+        return false;
+    }
+    const bool written = writeAll(fd, text) && ::ftruncate(fd, off_t(text.size())) == 0 && ::fsync(fd) == 0;
+    return ::close(fd) == 0 && written;
 }
 
 QByteArrayList filesInFolder(const QByteArray& folder)

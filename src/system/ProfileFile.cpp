@@ -1,6 +1,7 @@
 #include "ProfileFile.h"
 
 #include "Errors.h"
+#include "FileSystem.h"
 #include "PathRules.h"
 
 #include <QDir>
@@ -8,11 +9,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <algorithm>
-#include <cerrno>
-#include <fcntl.h>
 #include <limits>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -70,42 +67,6 @@ QByteArray storedForm(QByteArrayView value)
 bool breaksLines(QByteArrayView text)
 {
     return text.contains('\n') || text.contains('\r');
-}
-
-bool writeAll(int fd, QByteArrayView text)
-{
-    for (qsizetype done = 0; done < text.size();) {
-        const ssize_t written = ::pwrite(fd, text.data() + done, size_t(text.size() - done), off_t(done));
-        if (written < 0 && errno != EINTR)
-            return false;
-        if (written > 0)
-            done += written;
-    }
-    return true;
-}
-
-// Overwrites an existing regular file with text. The room for the longer of
-// the old and the new text is taken first, so a full disk refuses the write
-// before anything of the old file is overwritten.
-bool writeInPlace(const QByteArray& path, QByteArrayView text)
-{
-    const int fd = ::open(path.constData(), O_WRONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    struct stat status;
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-        ::close(fd);
-        return false;
-    }
-    const off_t oldSize = status.st_size;
-    if (::posix_fallocate(fd, 0, std::max(oldSize, off_t(text.size()))) != 0) {
-        // A partial reservation may have grown the file.
-        [[maybe_unused]] const int ignored = ::ftruncate(fd, oldSize);
-        ::close(fd);
-        return false;
-    }
-    const bool written = writeAll(fd, text) && ::ftruncate(fd, off_t(text.size())) == 0 && ::fsync(fd) == 0;
-    return ::close(fd) == 0 && written;
 }
 
 // The key of a "key=value" line, trimmed; nothing for any other line.
