@@ -19,6 +19,13 @@ QDBusMessage screenSaverCall(const QString& method)
     return QDBusMessage::createMethodCall(service, path, service, method);
 }
 
+void uninhibit(uint cookie)
+{
+    QDBusMessage call = screenSaverCall(QStringLiteral("UnInhibit"));
+    call << cookie;
+    QDBusConnection::sessionBus().send(call);
+}
+
 xcb_connection_t* x11WithScreenSaver()
 {
     const auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
@@ -35,6 +42,17 @@ ScreenSaverInhibitor::ScreenSaverInhibitor(QObject* parent) : QObject(parent), m
 ScreenSaverInhibitor::~ScreenSaverInhibitor()
 {
     setInhibited(false);
+    if (!m_inhibitPending)
+        return;
+    // The answer to an Inhibit still on its way is let go when it comes.
+    m_inhibitPending->disconnect(this);
+    m_inhibitPending->setParent(nullptr);
+    connect(m_inhibitPending, &QDBusPendingCallWatcher::finished, m_inhibitPending, [](QDBusPendingCallWatcher* call) {
+        call->deleteLater();
+        const QDBusPendingReply<uint> reply = *call;
+        if (!reply.isError())
+            uninhibit(reply.value());
+    });
 }
 
 void ScreenSaverInhibitor::setInhibited(bool inhibited)
@@ -66,11 +84,10 @@ void ScreenSaverInhibitor::inhibitOnBus()
         return;
     QDBusMessage inhibit = screenSaverCall(QStringLiteral("Inhibit"));
     inhibit << QStringLiteral("Kavelo") << QStringLiteral("動画を再生しています");
-    m_inhibitPending = true;
-    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(inhibit), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* call) {
+    m_inhibitPending = new QDBusPendingCallWatcher(bus.asyncCall(inhibit), this);
+    connect(m_inhibitPending, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* call) {
         call->deleteLater();
-        m_inhibitPending = false;
+        m_inhibitPending = nullptr;
         const QDBusPendingReply<uint> reply = *call;
         // No service answers: the desktop has nothing to inhibit.
         if (reply.isError())
@@ -85,8 +102,6 @@ void ScreenSaverInhibitor::uninhibitOnBus()
 {
     if (!m_cookie)
         return;
-    QDBusMessage uninhibit = screenSaverCall(QStringLiteral("UnInhibit"));
-    uninhibit << *m_cookie;
+    uninhibit(*m_cookie);
     m_cookie.reset();
-    QDBusConnection::sessionBus().send(uninhibit);
 }

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <optional>
 
+class QDBusPendingCallWatcher;
 struct xcb_connection_t;
 
 // Keeps the screen awake while asked to, by both ways a Linux desktop offers:
@@ -28,5 +29,6 @@ private:
     xcb_connection_t* m_x11 = nullptr;
     // The service's cookie while it holds our inhibition.
     std::optional<uint> m_cookie;
-    bool m_inhibitPending = false;
+    // The Inhibit call whose answer has not come yet.
+    QDBusPendingCallWatcher* m_inhibitPending = nullptr;
 };
