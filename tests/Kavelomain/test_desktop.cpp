@@ -95,6 +95,16 @@ QString playerctl(const QStringList& arguments)
     return QString::fromUtf8(client.readAllStandardOutput()).trimmed();
 }
 
+// Calls a method of the player's root interface as another program would.
+bool callRoot(const QString& method)
+{
+    QProcess client;
+    client.start(QStringLiteral("dbus-send"), {"--session", "--print-reply", "--dest=" + mprisName,
+                                               "/org/mpris/MediaPlayer2", "org.mpris.MediaPlayer2." + method});
+    QSignalSpy finished(&client, &QProcess::finished);
+    return finished.wait(10000) && client.exitCode() == 0;
+}
+
 // PropertiesChanged of the player, as a client on a connection of its own sees them.
 class PropertyWatch : public QObject {
     Q_OBJECT
@@ -268,6 +278,41 @@ private slots:
         QVERIFY(program.boxes.errors.isEmpty());
     }
 
+    void playStartsAnEntryWhenNothingIsOpen_data()
+    {
+        QTest::addColumn<int>("selected");
+        QTest::addColumn<int>("started");
+        QTest::newRow("none selected: the first") << -1 << 0;
+        QTest::newRow("the selected one") << 2 << 2;
+    }
+    void playStartsAnEntryWhenNothingIsOpen()
+    {
+        QFETCH(int, selected);
+        QFETCH(int, started);
+        Program program;
+        program.f1.selectEntry(selected);
+        QCOMPARE(playerctl({"play"}), QString());
+        QCOMPARE(program.f1.PlayIndex, started);
+        QCOMPARE(program.f1.MPlay1.FileName(), movies[started]);
+        QCOMPARE(program.f1.MPlay1.Mode(), int(MediaPlayer::mpPlaying));
+    }
+
+    void raiseShowsTheListAndQuitEndsTheProgram()
+    {
+        Program program;
+        QVERIFY(!program.f1.isVisible());
+        QVERIFY(callRoot("Raise"));
+        QVERIFY(program.f1.isVisible());
+        // A shown list stays shown, where the icon's click would hide it.
+        QVERIFY(callRoot("Raise"));
+        QVERIFY(program.f1.isVisible());
+
+        QVERIFY(callRoot("Quit"));
+        QVERIFY(!program.f1.isVisible());
+        QVERIFY(QFile::exists(program.folder.filePath("kavelo.ini")));
+        QVERIFY(program.boxes.errors.isEmpty());
+    }
+
     void listEndsNextAndPreviousUnlessRepeating()
     {
         Program program;
@@ -309,6 +354,10 @@ private slots:
         program.f1.DelAll1Click();
         QTRY_COMPARE(watch.seen.value("CanGoNext"), (QVariantList{false, true, false}));
         QCOMPARE(watch.seen.value("CanGoPrevious"), (QVariantList{true, false}));
+        // A poll sends nothing that has not changed.
+        QTest::qWait(1100);
+        QCOMPARE(watch.seen.value("Metadata").size(), 1);
+        QCOMPARE(watch.seen.value("PlaybackStatus").size(), 2);
     }
 
     void aSecondCopyTakesANameOfItsOwn()
@@ -318,8 +367,8 @@ private slots:
         {
             Program program;
             const QString list = playerctl({"-l"});
-            QVERIFY2(list.split('\n').contains(QStringLiteral("kavelo.instance%1").arg(QCoreApplication::applicationPid())),
-                     qPrintable(list));
+            const QString instance = QStringLiteral("kavelo.instance%1").arg(QCoreApplication::applicationPid());
+            QVERIFY2(list.split('\n').contains(instance), qPrintable(list));
         }
         QDBusConnection::disconnectFromBus("first copy");
     }
@@ -336,7 +385,9 @@ private slots:
         const int pausedMode = MediaPlayer::mpPaused;
         for (const bool onList : {false, true}) {
             const char* window = onList ? "list: " : "video: ";
-            const auto row = [&](const char* name) -> QTestData& { return QTest::addRow("%s%s", window, name) << onList; };
+            const auto row = [&](const char* name) -> QTestData& {
+                return QTest::addRow("%s%s", window, name) << onList;
+            };
             row("play-pause") << int(Qt::Key_MediaTogglePlayPause) << false << pausedMode << 1;
             row("play key, playing") << int(Qt::Key_MediaPlay) << false << pausedMode << 1;
             row("play key, paused") << int(Qt::Key_MediaPlay) << true << playing << 1;
