@@ -11,7 +11,9 @@
 #include <QDBusObjectPath>
 #include <QDir>
 #include <QFile>
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -174,7 +176,8 @@ private:
     const MediaPlayer& player() const { return m_form.MPlay1; }
     void act(void (TForm1::*action)())
     {
-        guarded([&] { (m_form.*action)(); });
+        TForm1& form = m_form;
+        guarded([&form, action] { (form.*action)(); });
     }
     void seekTo(int target)
     {

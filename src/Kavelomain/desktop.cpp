@@ -43,7 +43,8 @@ public:
         default:
             return false;
         }
-        guarded([&] { (m_form.*action)(); });
+        TForm1& form = m_form;
+        guarded([&form, action] { (form.*action)(); });
         return true;
     }
 

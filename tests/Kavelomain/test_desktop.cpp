@@ -4,7 +4,7 @@
 
 #include <QDBusArgument>
 #include <QDBusConnectionInterface>
-#include <QDBusInterface>
+#include <QDBusMessage>
 #include <QDBusReply>
 #include <QtTest>
 
@@ -39,9 +39,9 @@ public:
         m_mock.start(QStringLiteral("/usr/bin/python3"),
                      {"-m", "dbusmock", "--session", screenSaver, "/org/freedesktop/ScreenSaver", screenSaver});
         QTRY_VERIFY_WITH_TIMEOUT(QDBusConnection::sessionBus().interface()->isServiceRegistered(screenSaver), 10000);
-        mock().call("AddMethod", "", "Inhibit", "ss", "u",
-                    "self.cookies = getattr(self, 'cookies', 0) + 1\nret = self.cookies");
-        mock().call("AddMethod", "", "UnInhibit", "u", "", "");
+        callMock("AddMethod",
+                 {"", "Inhibit", "ss", "u", "self.cookies = getattr(self, 'cookies', 0) + 1\nret = self.cookies"});
+        callMock("AddMethod", {"", "UnInhibit", "u", "", ""});
     }
     ~ScreenSaverMock()
     {
@@ -53,7 +53,7 @@ public:
     // go out on the same connection before this one, so none is missed.
     QList<QVariantList> calls(const QString& method)
     {
-        const QDBusMessage reply = mock().call("GetMethodCalls", method);
+        const QDBusMessage reply = callMock("GetMethodCalls", {method});
         QList<QVariantList> calls;
         const auto log = reply.arguments().value(0).value<QDBusArgument>();
         log.beginArray();
@@ -70,15 +70,14 @@ public:
     }
 
 private:
-    QDBusInterface& mock()
+    static QDBusMessage callMock(const QString& method, const QVariantList& arguments)
     {
-        if (!m_interface)
-            m_interface = std::make_unique<QDBusInterface>(screenSaver, "/org/freedesktop/ScreenSaver",
-                                                           "org.freedesktop.DBus.Mock");
-        return *m_interface;
+        QDBusMessage call = QDBusMessage::createMethodCall(screenSaver, "/org/freedesktop/ScreenSaver",
+                                                           "org.freedesktop.DBus.Mock", method);
+        call.setArguments(arguments);
+        return QDBusConnection::sessionBus().call(call);
     }
     QProcess m_mock;
-    std::unique_ptr<QDBusInterface> m_interface;
 };
 
 // What playerctl printed, or "failed: ..." when it failed.
