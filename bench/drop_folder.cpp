@@ -50,7 +50,7 @@ int main(int argc, char** argv)
     for (int run = 0; run < 5; ++run) {
         listing.push_back(milliseconds([&] { filesInFolder(root); }));
 
-        KaveloWindows windows(std::make_unique<ScriptedBackend>());
+        KaveloWindows windows(std::make_unique<ScriptedBackend>(), settingsFilesFor(QCoreApplication::applicationFilePath()));
         TForm1& form = *windows.form1;
         form.resize(400, 600);
         form.show();

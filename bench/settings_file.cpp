@@ -64,7 +64,7 @@ int main(int argc, char* argv[])
 
     std::unique_ptr<KaveloWindows> windows;
     report("program: start with the file (FormCreate)", milliseconds([&] {
-        windows = std::make_unique<KaveloWindows>(std::make_unique<ScriptedBackend>(), name);
+        windows = std::make_unique<KaveloWindows>(std::make_unique<ScriptedBackend>(), SettingsFiles::single(name));
     }));
     std::printf("%-52s %9d\n", "entries loaded", windows->form1->PathList->size());
     report("program: write the settings at close", milliseconds([&] { windows->form1->writeSettings(); }));

@@ -109,7 +109,7 @@ int main(int argc, char* argv[])
     const QList<Clip> clips{{KAVELO_TEST_DATA "/red.mpg", qRgb(255, 0, 0)}, {KAVELO_TEST_DATA "/blue.avi", qRgb(0, 0, 255)}};
 
     QTemporaryDir settings;
-    KaveloWindows windows(std::make_unique<MpvBackend>(), settings.filePath("kavelo.ini"));
+    KaveloWindows windows(std::make_unique<MpvBackend>(), SettingsFiles::single(settings.filePath("kavelo.ini")));
     TForm1& f1 = *windows.form1;
     part(f1, "Disp1")->setChecked(false);
     for (const Clip& clip : clips)

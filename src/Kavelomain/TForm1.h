@@ -2,6 +2,7 @@
 
 #include "MediaPlayer.h"
 #include "Playlist.h"
+#include "SettingsFiles.h"
 
 #include <QByteArrayList>
 #include <QCursor>
@@ -113,9 +114,8 @@ public:
     void readSettings();
     void writeSettings();
     void writeSettingsWhenSessionEnds();
-    // The settings file: the one beside the executable unless this names another.
-    QString settingsFile;
-    QString settingsFileName() const;
+    // Where the settings are read and written, chosen once at start.
+    SettingsFiles settingsFiles;
 
     int PlayIndex = -1;
     // The entries, folder part and display name together; ListBox1 shows
@@ -164,7 +164,6 @@ struct KaveloWindows {
     // Declared last so it goes first: the video surface before the engine drawing into it.
     std::unique_ptr<TForm2> form2;
 
-    // settingsFile: see TForm1::settingsFile.
-    explicit KaveloWindows(std::unique_ptr<MediaBackend> backend, QString settingsFile = {});
+    explicit KaveloWindows(std::unique_ptr<MediaBackend> backend, SettingsFiles settingsFiles);
     ~KaveloWindows();
 };

@@ -92,12 +92,15 @@ void TForm1::AddFiles(QByteArrayList paths)
         if (!PathList)
             return;
         const QByteArray& path = paths.at(i);
-        if (isMovie(path) && fitsOneLine(path))
+        const bool movie = isMovie(path);
+        if (movie && fitsOneLine(path))
             continue;
         // Whatever runs while the box is up finds every entry before this one.
         PathList->append(paths.mid(run, i - run));
         run = i + 1;
-        modalBoxes().message(QFile::decodeName(splitPath(path).name) + QStringLiteral("はMPG,AVIではありません。"));
+        const QString name = QFile::decodeName(splitPath(path).name);
+        modalBoxes().message(name + (movie ? QStringLiteral("はパスに改行を含むため追加できません。")
+                                           : QStringLiteral("はMPG,AVIではありません。")));
     }
     if (!PathList)
         return;

@@ -2,6 +2,7 @@
 #include "ui_Kavelomain.h"
 
 #include "TForm2.h"
+#include "WindowPlace.h"
 
 #include <QFile>
 
@@ -20,10 +21,9 @@ void TForm1::PlayFile(const QByteArray& fullPath)
     MPlay1.setFileName(fullPath);
     MPlay1.Open();
     const QRect picture = MPlay1.DisplayRect();
-    // The picture is drawn 1:1 in device pixels; Qt sizes in device-independent ones.
-    const qreal ratio = Form2->devicePixelRatioF();
+    // The picture is drawn 1:1 in device pixels.
     if (!picture.isEmpty())
-        Form2->resize(qRound(picture.width() / ratio), qRound(picture.height() / ratio));
+        resizeClient(*Form2, picture.size());
     Form2->setCaption(QFile::decodeName(fullPath));
     // Without video there is nothing to show: the window would be an empty black area.
     if (ui->Disp1->isChecked() || picture.isEmpty())

@@ -95,19 +95,13 @@ QList<TForm1::Option> TForm1::options() const
     return {{ui->Next1, "Next", true}, {ui->Rep1, "Rep", true}, {ui->Snd1, "Snd", true}, {ui->Disp1, "Disp", false}};
 }
 
-QString TForm1::settingsFileName() const
-{
-    return settingsFile.isEmpty() ? profileNameFor(QCoreApplication::applicationFilePath()) : settingsFile;
-}
-
 void TForm1::readSettings()
 {
-    const QString name = settingsFileName();
-    if (!QFileInfo(name).isFile())
+    if (!QFileInfo(settingsFiles.read).isFile())
         return;
     QByteArrayList entries;
     {
-        const ProfileFile ini(name);
+        const ProfileFile ini(settingsFiles.read);
 
         const int x = ini.readInteger("SYSTEM", "X", defaultPlace.x());
         const int y = ini.readInteger("SYSTEM", "Y", defaultPlace.y());
@@ -129,7 +123,9 @@ void TForm1::readSettings()
 
 void TForm1::writeSettings()
 {
-    ProfileFile ini(settingsFileName());
+    // The user's own settings file may be the first in its folder.
+    makeFoldersFor(settingsFiles.write);
+    ProfileFile ini(settingsFiles.write);
 
     const QRect place = frameGeometry();
     ini.writeInteger("SYSTEM", "X", place.x());

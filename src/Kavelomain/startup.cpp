@@ -42,10 +42,10 @@ TForm1::TForm1(std::unique_ptr<MediaBackend> backend)
 
 TForm1::~TForm1() = default;
 
-KaveloWindows::KaveloWindows(std::unique_ptr<MediaBackend> backend, QString settingsFile)
+KaveloWindows::KaveloWindows(std::unique_ptr<MediaBackend> backend, SettingsFiles settingsFiles)
     : form1(std::make_unique<TForm1>(std::move(backend)))
 {
-    form1->settingsFile = std::move(settingsFile);
+    form1->settingsFiles = std::move(settingsFiles);
     form1->AfterConstruction();
     form2 = std::make_unique<TForm2>(form1->MPlay1, *form1->ui->Snd1, QPoint(form1->DispLeft, form1->DispTop));
     form1->setVideoWindow(form2.get());

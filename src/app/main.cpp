@@ -1,5 +1,6 @@
 #include "Errors.h"
 #include "MpvBackend.h"
+#include "SettingsFiles.h"
 #include "TForm1.h"
 
 #include <QApplication>
@@ -16,7 +17,8 @@ int main(int argc, char* argv[])
     QApplication app(nameOnly, argv);
     setUpApplication();
     try {
-        KaveloWindows windows(std::make_unique<MpvBackend>());
+        // Where the settings live is decided once, for this user, before anything is read.
+        KaveloWindows windows(std::make_unique<MpvBackend>(), settingsFilesFor(QCoreApplication::applicationFilePath()));
         windows.form1->show();
         QApplication::exec();
     } catch (const Exception& failure) {

@@ -73,10 +73,9 @@ const char* const options[][2] = {
     {"sws-fast", "yes"},
     // A volume mixer shows the program, not the engine.
     {"audio-client-name", "Kavelo"},
-    // The picture at its natural size in the panel's top-left corner, or
-    // scaled down to fit a smaller panel: given a smaller target, the
-    // software renderer would write past its end.
-    {"video-unscaled", "downscale-big"},
+    // The picture at its natural size in the panel's top-left corner,
+    // whatever the panel's size.
+    {"video-unscaled", "yes"},
     {"video-align-x", "-1"},
     {"video-align-y", "-1"},
 };
@@ -402,24 +401,32 @@ void MpvBackend::setDisplay(QWidget* panel)
     d->panel = panel;
 }
 
-// The engine and its picture are made for the first movie opened: a
-// program that only shows its list carries neither.
-void MpvBackend::start()
+mpv_handle* MpvBackend::newCore(QByteArray& refusedOption)
 {
     // libmpv refuses to start with any other numeric locale; Qt sets the user's.
     std::setlocale(LC_NUMERIC, "C");
     mpv_handle* mpv = mpv_create();
     if (!mpv)
-        throw EMCIDeviceError(unknownError);
+        return nullptr;
     for (const auto& option : options)
         setOption(mpv, option[0], option[1]);
     for (const auto& option : localFileOptions)
-        if (!setOption(mpv, option[0], option[1]) && d->refusedOption.isEmpty())
-            d->refusedOption = option[0];
+        if (!setOption(mpv, option[0], option[1]) && refusedOption.isEmpty())
+            refusedOption = option[0];
     if (mpv_initialize(mpv) < 0) {
         mpv_terminate_destroy(mpv);
-        throw EMCIDeviceError(unknownError);
+        return nullptr;
     }
+    return mpv;
+}
+
+// The engine and its picture are made for the first movie opened: a
+// program that only shows its list carries neither.
+void MpvBackend::start()
+{
+    mpv_handle* mpv = newCore(d->refusedOption);
+    if (!mpv)
+        throw EMCIDeviceError(unknownError);
     d->mpv = mpv;
     mpv_observe_property(mpv, TimePos, "time-pos", MPV_FORMAT_DOUBLE);
     mpv_observe_property(mpv, EofReached, "eof-reached", MPV_FORMAT_FLAG);

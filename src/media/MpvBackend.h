@@ -7,6 +7,9 @@
 #include <memory>
 #include <optional>
 
+class QByteArray;
+struct mpv_handle;
+
 // Plays through libmpv and draws with its render API into the panel, by
 // software or OpenGL, whichever suits the machine unless told.
 // Only local files are opened, and nothing of mpv's own (config files,
@@ -34,6 +37,10 @@ public:
         int dropped = 0;
     };
     FrameCounts frameCounts();
+
+    // A core with the program's options, initialised; null if mpv will not
+    // start. The first local-file option it refused goes to refusedOption.
+    static mpv_handle* newCore(QByteArray& refusedOption);
 
 private:
     void start();

@@ -29,19 +29,6 @@ bool isSoftwareRasteriser(const QByteArray& renderer)
     return false;
 }
 
-// mpv's name for the byte layout of a 32-bit image format it can write straight into; null for others.
-const char* softwareFormat(QImage::Format format)
-{
-    switch (format) {
-    case QImage::Format_RGB32:
-        return Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? "bgr0" : "0rgb";
-    case QImage::Format_RGBX8888:
-        return "rgb0";
-    default:
-        return nullptr;
-    }
-}
-
 // A system without a GPU's device node can only emulate OpenGL: asking the
 // driver, which loads it (a tenth of a second and tens of MiB), is not needed.
 bool withoutGpu()
@@ -217,35 +204,19 @@ void VideoSurface::drawSoftware(bool shown)
         m_store->resize(area.size());
     m_store->beginPaint(area);
     // Under X11 the backing store is an image in memory shared with the server: the picture is written
-    // there directly, unless its layout is one mpv cannot write.
+    // there, unless its layout is one mpv cannot write.
     QPaintDevice* device = m_store->paintDevice();
     auto* image = device->devType() == QInternal::Image ? static_cast<QImage*>(device) : nullptr;
-    if (image && softwareFormat(image->format())) {
-        renderInto(*image);
+    if (image && SoftwareTarget::mpvFormat(image->format())) {
+        m_target.render(m_render, *image);
     } else {
         QImage frame(area.size() * devicePixelRatio(), QImage::Format_RGB32);
-        renderInto(frame);
+        m_target.render(m_render, frame);
         frame.setDevicePixelRatio(devicePixelRatio());
         QPainter(device).drawImage(QPoint(0, 0), frame);
     }
     m_store->endPaint();
     m_store->flush(area);
-}
-
-void VideoSurface::renderInto(QImage& image)
-{
-    int pixels[2] = {image.width(), image.height()};
-    size_t stride = image.bytesPerLine();
-    int block = 0;
-    mpv_render_param params[] = {
-        {MPV_RENDER_PARAM_SW_SIZE, pixels},
-        {MPV_RENDER_PARAM_SW_FORMAT, const_cast<char*>(softwareFormat(image.format()))},
-        {MPV_RENDER_PARAM_SW_STRIDE, &stride},
-        {MPV_RENDER_PARAM_SW_POINTER, image.bits()},
-        {MPV_RENDER_PARAM_BLOCK_FOR_TARGET_TIME, &block},
-        {MPV_RENDER_PARAM_INVALID, nullptr},
-    };
-    mpv_render_context_render(m_render, params);
 }
 
 // The same test by which Qt turns a press into a double-click.

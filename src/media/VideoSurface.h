@@ -1,5 +1,6 @@
 #pragma once
 
+#include "SoftwareTarget.h"
 #include "VideoOutput.h"
 
 #include <QPointer>
@@ -9,7 +10,6 @@
 #include <memory>
 
 class QBackingStore;
-class QImage;
 class QMouseEvent;
 class QOffscreenSurface;
 class QOpenGLContext;
@@ -49,7 +49,6 @@ private:
     void draw();
     void drawOpenGL(bool shown);
     void drawSoftware(bool shown);
-    void renderInto(QImage& image);
     bool startsDoubleClick(const QMouseEvent& press);
     static void onUpdate(void* surface);
 
@@ -58,6 +57,7 @@ private:
     std::unique_ptr<QOpenGLContext> m_context;
     std::unique_ptr<QOffscreenSurface> m_offscreen;
     std::unique_ptr<QBackingStore> m_store;
+    SoftwareTarget m_target;
     mpv_render_context* m_render = nullptr;
     std::atomic<bool> m_updatePosted = false;
     int m_framesDrawn = 0;

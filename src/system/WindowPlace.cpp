@@ -1,10 +1,14 @@
 #include "WindowPlace.h"
 
 #include <QEvent>
+#include <QGuiApplication>
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
 #include <limits>
+#if QT_CONFIG(xcb)
+#include <xcb/xcb.h>
+#endif
 
 namespace {
 
@@ -14,31 +18,59 @@ int saturatedDifference(int a, int b)
     return static_cast<int>(std::clamp<qint64>(qint64(a) - b, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
-void apply(QWidget& window, QPoint topLeft, std::optional<QSize> size)
+// The frame the platform reports now, or nothing while it cannot say. Under
+// X11 the margins are measured against the window manager's frame window
+// when it has not said them yet: the client's new size against a frame still
+// being made gives negative margins (a frame 1 pixel wide around a client
+// 1600 wide, and the window would grow by the difference).
+std::optional<QMargins> reportedFrame(const QWidget& window)
 {
-    if (size) {
-        const QSize frame = window.frameGeometry().size() - window.size();
-        window.resize(saturatedDifference(size->width(), frame.width()), saturatedDifference(size->height(), frame.height()));
-    }
-    window.move(topLeft);
+    const QWindow* handle = window.windowHandle();
+    const QMargins frame = handle ? handle->frameMargins() : QMargins();
+    if (frame.left() < 0 || frame.top() < 0 || frame.right() < 0 || frame.bottom() < 0)
+        return std::nullopt;
+    return frame;
 }
 
+// Sets the client area from the frame's place and size: a move of the frame
+// itself would go by the frame Qt measured last, which may be the bad one.
+void apply(QWidget& window, QPoint topLeft, std::optional<QSize> size, QMargins frame)
+{
+    const QSize client = size ? QSize(saturatedDifference(size->width(), frame.left() + frame.right()),
+                                      saturatedDifference(size->height(), frame.top() + frame.bottom()))
+                              : window.size();
+    window.setGeometry(QRect(topLeft + QPoint(frame.left(), frame.top()), client));
+}
+
+// Places the window again each time the frame the platform reports changes,
+// until it reports a real one: the window manager may frame the window late,
+// and say so in any order with its moves, resizes and exposures.
 class FramePlacer final : public QObject {
 public:
-    FramePlacer(QWidget& window, QPoint topLeft, std::optional<QSize> size)
-        : QObject(&window), m_window(window), m_topLeft(topLeft), m_size(size)
+    FramePlacer(QWidget& window, QPoint topLeft, std::optional<QSize> size, QMargins applied)
+        : QObject(&window), m_window(window), m_topLeft(topLeft), m_size(size), m_applied(applied)
     {
         window.windowHandle()->installEventFilter(this);
     }
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
+    bool eventFilter(QObject*, QEvent* event) override
     {
-        if (event->type() == QEvent::Expose && m_window.windowHandle()->isExposed()) {
-            watched->removeEventFilter(this);
-            apply(m_window, m_topLeft, m_size);
-            deleteLater();
+        switch (event->type()) {
+        case QEvent::Expose:
+        case QEvent::Move:
+        case QEvent::Resize:
+            break;
+        default:
+            return false;
         }
+        const std::optional<QMargins> frame = reportedFrame(m_window);
+        if (!m_window.windowHandle()->isExposed() || !frame || *frame == m_applied)
+            return false;
+        m_applied = *frame;
+        apply(m_window, m_topLeft, m_size, *frame);
+        if (!frame->isNull())
+            deleteLater();
         return false;
     }
 
@@ -46,6 +78,7 @@ private:
     QWidget& m_window;
     QPoint m_topLeft;
     std::optional<QSize> m_size;
+    QMargins m_applied;
 };
 
 } // namespace
@@ -54,7 +87,26 @@ void placeFrame(QWidget& window, QPoint topLeft, std::optional<QSize> size)
 {
     // The platform window must exist for the first exposure to be seen.
     window.winId();
-    apply(window, topLeft, size);
-    if (!window.isVisible())
-        new FramePlacer(window, topLeft, size);
+    const QMargins frame = reportedFrame(window).value_or(QMargins());
+    apply(window, topLeft, size, frame);
+    if (!window.isVisible() || frame.isNull())
+        new FramePlacer(window, topLeft, size, frame);
+}
+
+void resizeClient(QWidget& window, QSize pixels)
+{
+    const qreal ratio = window.devicePixelRatioF();
+    window.resize(qRound(pixels.width() / ratio), qRound(pixels.height() / ratio));
+    if (window.size() * ratio == pixels)
+        return;
+#if QT_CONFIG(xcb)
+    // Qt takes the size the server reports back as it comes; it does not set its own again.
+    // Qt's offscreen platform answers as X11 too, with no connection.
+    const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (xcb_connection_t* connection = x11 ? x11->connection() : nullptr) {
+        const uint32_t size[] = {uint32_t(pixels.width()), uint32_t(pixels.height())};
+        xcb_configure_window(connection, window.winId(), XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size);
+        xcb_flush(connection);
+    }
+#endif
 }

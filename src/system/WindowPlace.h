@@ -11,3 +11,9 @@ class QWidget;
 // the window manager has framed the window, so the place is set now and set
 // again when the window is first exposed.
 void placeFrame(QWidget& window, QPoint topLeft, std::optional<QSize> size = std::nullopt);
+
+// Makes the window's client area pixels large in device pixels. Qt sizes a
+// window in device-independent pixels and rounds: on a screen scaled by 1.5
+// no size of those is 55 device pixels. Where the platform lets a window be
+// sized in its own pixels (X11), it is; elsewhere the nearest size Qt has.
+void resizeClient(QWidget& window, QSize pixels);

@@ -10,6 +10,7 @@
 namespace {
 
 const QString refused = QStringLiteral("はMPG,AVIではありません。");
+const QString lineBreak = QStringLiteral("はパスに改行を含むため追加できません。");
 
 // Answers message boxes at once; the first also triggers exit, as a user could from the icon's menu.
 class ExitingBoxes final : public ModalBoxes {
@@ -85,9 +86,10 @@ private slots:
         QTest::newRow("folder itself") << QByteArray("/m/x.avi/") << QByteArray() << refused;
         QTest::newRow("empty") << QByteArray() << QByteArray() << refused;
         QTest::newRow("japanese refused") << QByteArray("/m/\xe6\x98\xa0\xe7\x94\xbb.txt") << QByteArray() << QStringLiteral("映画.txt") + refused;
-        // The settings file keeps one path per line.
-        QTest::newRow("line break") << QByteArray("/m/a\nb.avi") << QByteArray() << "a\nb.avi" + refused;
-        QTest::newRow("carriage return") << QByteArray("/m\r/b.avi") << QByteArray() << "b.avi" + refused;
+        // The settings file keeps one path per line: a movie whose path breaks one is refused for that.
+        QTest::newRow("line break") << QByteArray("/m/a\nb.avi") << QByteArray() << "a\nb.avi" + lineBreak;
+        QTest::newRow("carriage return") << QByteArray("/m\r/b.avi") << QByteArray() << "b.avi" + lineBreak;
+        QTest::newRow("line break, not a movie") << QByteArray("/m/a\nb.txt") << QByteArray() << "a\nb.txt" + refused;
     }
     void addFile()
     {
@@ -238,7 +240,7 @@ private slots:
         QCOMPARE(boxes.messages, QStringList{"x.txt" + refused});
         QVERIFY(!form.PathList);
         QVERIFY(!form.isVisible());
-        QVERIFY(readBytes(form.settingsFile).contains("Num=0"));
+        QVERIFY(readBytes(form.settingsFiles.write).contains("Num=0"));
     }
 
     void dropOfWebLinksOnlyIsRefused()
@@ -287,7 +289,7 @@ private slots:
 
         // Not a TestProgram: its recorded answers would stand in for the real dialog.
         QTemporaryDir settings;
-        KaveloWindows windows(std::make_unique<ScriptedBackend>(), settings.filePath(QStringLiteral("kavelo.ini")));
+        KaveloWindows windows(std::make_unique<ScriptedBackend>(), SettingsFiles::single(settings.filePath(QStringLiteral("kavelo.ini"))));
         TForm1& form = *windows.form1;
         QStringList filters;
         QStringList shown;

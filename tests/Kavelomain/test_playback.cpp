@@ -3,6 +3,7 @@
 
 #include <QtTest>
 #include <array>
+#include <xcb/xcb.h>
 
 namespace {
 
@@ -31,6 +32,20 @@ struct Program : TestProgram {
     bool poll() { return guarded([this] { f1.Timer1Timer(); }); }
     QString caption() const { return f2.windowHandle() ? f2.windowHandle()->title() : f2.windowTitle(); }
 };
+
+// The window's client size in device pixels: as the X server has it, when there is one.
+QSize devicePixelSize(QWidget& window)
+{
+    const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (xcb_connection_t* connection = x11 ? x11->connection() : nullptr) {
+        xcb_get_geometry_reply_t* geometry =
+            xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window.winId()), nullptr);
+        const QSize size = geometry ? QSize(geometry->width, geometry->height) : QSize();
+        free(geometry);
+        return size;
+    }
+    return window.size() * window.devicePixelRatioF();
+}
 
 Entries threeMovies()
 {
@@ -282,6 +297,35 @@ private slots:
             for (int i = 0; i < 4; ++i)
                 QCOMPARE(items[i]->isChecked(), i == index && round == 1 ? !defaults[i] : defaults[i]);
         }
+    }
+
+    // However the screen is scaled, the window is the picture's size in
+    // device pixels, not a pixel more: the picture is drawn 1:1 from the top
+    // left, and a pixel more is a black line.
+    void windowIsThePictureInDevicePixels_data()
+    {
+        QTest::addColumn<QSize>("picture");
+        QTest::addColumn<bool>("hiddenFirst");
+        for (const QSize picture : {QSize(55, 41), QSize(151, 99), QSize(256, 144), QSize(257, 145), QSize(720, 480)}) {
+            QTest::addRow("%dx%d", picture.width(), picture.height()) << picture << false;
+            QTest::addRow("%dx%d hidden, then shown", picture.width(), picture.height()) << picture << true;
+        }
+    }
+    void windowIsThePictureInDevicePixels()
+    {
+        QFETCH(QSize, picture);
+        QFETCH(bool, hiddenFirst);
+        Program p({{"/movies/a.mpg", {pictureA, 100}}, {"/movies/b.avi", {picture, 100}}});
+        QVERIFY(p.start(0));
+        part(p.f1, "Disp1")->setChecked(hiddenFirst);
+        QVERIFY(p.start(1));
+        if (hiddenFirst)
+            part(p.f1, "Disp1")->trigger();
+        QVERIFY(p.f2.isVisible());
+        QTRY_COMPARE(devicePixelSize(p.f2), picture);
+        // Still so once everything the server said has been taken in.
+        QTest::qWait(100);
+        QCOMPARE(devicePixelSize(p.f2), picture);
     }
 
     void disp1HidesAndShows()

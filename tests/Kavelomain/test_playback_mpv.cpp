@@ -26,7 +26,7 @@ private slots:
         QFETCH(VideoOutput, output);
         RecordingBoxes boxes;
         QTemporaryDir settings;
-        KaveloWindows windows(std::make_unique<MpvBackend>(output), settings.filePath("kavelo.ini"));
+        KaveloWindows windows(std::make_unique<MpvBackend>(output), SettingsFiles::single(settings.filePath("kavelo.ini")));
         TForm1& f1 = *windows.form1;
         TForm2& f2 = *windows.form2;
         const QByteArray red = KAVELO_TEST_DATA "/red.mpg";

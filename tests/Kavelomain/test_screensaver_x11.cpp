@@ -71,7 +71,7 @@ private slots:
     {
         RecordingBoxes boxes;
         QTemporaryDir settings;
-        KaveloWindows windows(std::make_unique<MpvBackend>(), settings.filePath("kavelo.ini"));
+        KaveloWindows windows(std::make_unique<MpvBackend>(), SettingsFiles::single(settings.filePath("kavelo.ini")));
         TForm1& f1 = *windows.form1;
         XScreenSaver saver;
 

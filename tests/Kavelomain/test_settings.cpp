@@ -6,6 +6,8 @@
 
 #include <QSessionManager>
 #include <QtTest>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -15,7 +17,8 @@ const QByteArray sjisJapanese = "\x93\xAE\x89\xE6";
 
 // The program as it starts with a given settings file; the poll is driven by the test.
 struct Program : TestProgram {
-    explicit Program(const QString& settingsFile) : TestProgram({.settingsFile = settingsFile, .testDrivesPoll = true}) {}
+    explicit Program(const QString& settingsFile) : Program(SettingsFiles::single(settingsFile)) {}
+    explicit Program(SettingsFiles settingsFiles) : TestProgram({.settingsFiles = std::move(settingsFiles), .testDrivesPoll = true}) {}
 
     // The four options as "1"/"0", in menu order.
     QString options() const
@@ -41,6 +44,50 @@ struct Program : TestProgram {
     // Closes the list window as its close box does; true when it went.
     bool close() { return f1.close(); }
 };
+
+// An environment variable set, or unset when value is null, until the object goes.
+class EnvironmentValue {
+public:
+    EnvironmentValue(const char* name, const QByteArray& value) : m_name(name), m_previous(qgetenv(name)), m_wasSet(qEnvironmentVariableIsSet(name))
+    {
+        value.isNull() ? qunsetenv(name) : qputenv(name, value);
+    }
+    ~EnvironmentValue() { m_wasSet ? qputenv(m_name, m_previous) : qunsetenv(m_name); }
+
+private:
+    const char* m_name;
+    QByteArray m_previous;
+    bool m_wasSet;
+};
+
+// Acts as an ordinary user meanwhile, so that file modes stop the program
+// as they stop its users; root is stopped by none.
+class OrdinaryUser {
+public:
+    OrdinaryUser()
+    {
+        if (::geteuid() == 0 && ::setegid(nobody) == 0)
+            m_switched = ::seteuid(nobody) == 0;
+    }
+    ~OrdinaryUser()
+    {
+        if (m_switched) {
+            [[maybe_unused]] const int user = ::seteuid(0);
+            [[maybe_unused]] const int group = ::setegid(0);
+        }
+    }
+
+private:
+    static constexpr uid_t nobody = 65534;
+    bool m_switched = false;
+};
+
+int modeOf(const QString& path)
+{
+    struct stat status{};
+    ::stat(QFile::encodeName(path).constData(), &status);
+    return status.st_mode & 07777;
+}
 
 // Outside a desktop session Qt makes no session manager; the handler never looks at it.
 void endSession()
@@ -107,6 +154,9 @@ private slots:
 
         QTest::newRow("empty file gives the table's defaults")
             << QByteArray() << defaultPlace << defaultVideo << "1110" << QByteArrayList() << QStringList();
+        QTest::newRow("an entry with a carriage return is refused for it")
+            << QByteArray("[FILE]\nNum=2\nF0=/m/a\rb.mpg\nF1=/m/c.mpg\n") << defaultPlace << defaultVideo << "1110"
+            << QByteArrayList{"/m/c.mpg"} << QStringList{QStringLiteral("a\rb.mpgはパスに改行を含むため追加できません。")};
         QTest::newRow("places and options")
             << QByteArray("[SYSTEM]\nX=120\nY=90\nWidth=310\nHeight=220\nX2=-40\nY2=700\nNext=0\nRep=0\nSnd=0\nDisp=1\n")
             << QRect(120, 90, 310, 220) << QPoint(-40, 700) << "0001" << QByteArrayList() << QStringList();
@@ -291,7 +341,7 @@ private slots:
         QVERIFY(program.f1.PathList);
         QCOMPARE(program.entries(), QByteArrayList{"/m/a.mpg"});
 
-        program.f1.settingsFile = m_file;
+        program.f1.settingsFiles.write = m_file;
         QVERIFY(program.close());
         QCOMPARE(program.f1.MPlay1.DeviceID(), 0);
         QCOMPARE(ProfileFile(m_file).readText("FILE", "F0"), QByteArray("/m/a.mpg"));
@@ -316,11 +366,107 @@ private slots:
         QVERIFY(program.boxes.errors.isEmpty());
     }
 
-    void settingsBesideTheExecutable()
+    // Where an installed program at bin/kavelo keeps its settings, as an ordinary
+    // user runs it: beside itself where the user may write, else in the
+    // user's own file, which starts from the one beside the executable.
+    void settingsLocation_data()
     {
-        Program program({});
-        QCOMPARE(program.f1.settingsFileName(), profileNameFor(QCoreApplication::applicationFilePath()));
-        QVERIFY(program.f1.settingsFileName().endsWith(QStringLiteral("/test_settings.ini")));
+        QTest::addColumn<bool>("folderWritable");
+        // "" for no file beside the executable, else "writable" or "read-only".
+        QTest::addColumn<QString>("fileBeside");
+        QTest::addColumn<bool>("userFile");
+        // The value of XDG_CONFIG_HOME, "<home>" standing for the user's home; null for unset.
+        QTest::addColumn<QString>("xdgConfigHome");
+        QTest::addColumn<QString>("userFolder");
+        // "beside", "user" or "" for the defaults.
+        QTest::addColumn<QString>("read");
+        QTest::addColumn<QString>("written");
+
+        const QString xdg = QStringLiteral("<home>/xdg");
+        QTest::newRow("folder writable, no file: the file beside is made")
+            << true << "" << false << xdg << "xdg" << "" << "beside";
+        QTest::newRow("folder and file writable")
+            << true << "writable" << false << xdg << "xdg" << "beside" << "beside";
+        QTest::newRow("file writable in a read-only folder")
+            << false << "writable" << false << xdg << "xdg" << "beside" << "beside";
+        QTest::newRow("neither, no file beside, no user file")
+            << false << "" << false << xdg << "xdg" << "" << "user";
+        QTest::newRow("neither, no user file: the file beside is the starting point")
+            << false << "read-only" << false << xdg << "xdg" << "beside" << "user";
+        QTest::newRow("neither, user file present")
+            << false << "" << true << xdg << "xdg" << "user" << "user";
+        QTest::newRow("user file present while a read-only file beside exists")
+            << false << "read-only" << true << xdg << "xdg" << "user" << "user";
+        QTest::newRow("file beside writable: a user file is left alone")
+            << true << "writable" << true << xdg << "xdg" << "beside" << "beside";
+        QTest::newRow("XDG_CONFIG_HOME unset: ~/.config")
+            << false << "read-only" << false << QString() << ".config" << "beside" << "user";
+        QTest::newRow("XDG_CONFIG_HOME empty: ~/.config")
+            << false << "" << true << "" << ".config" << "user" << "user";
+        QTest::newRow("XDG_CONFIG_HOME relative: ~/.config")
+            << false << "" << false << "xdg" << ".config" << "" << "user";
+    }
+    void settingsLocation()
+    {
+        QFETCH(bool, folderWritable);
+        QFETCH(QString, fileBeside);
+        QFETCH(bool, userFile);
+        QFETCH(QString, xdgConfigHome);
+        QFETCH(QString, userFolder);
+        QFETCH(QString, read);
+        QFETCH(QString, written);
+
+        QTemporaryDir root;
+        const QString bin = root.filePath(QStringLiteral("bin"));
+        const QString home = root.filePath(QStringLiteral("home"));
+        const QString beside = bin + QStringLiteral("/kavelo.ini");
+        const QString user = home + u'/' + userFolder + QStringLiteral("/kavelo/kavelo.ini");
+        QVERIFY(QDir().mkpath(bin) && QDir().mkpath(home));
+        if (!fileBeside.isEmpty())
+            writeBytes(beside, "[FILE]\nNum=1\nF0=/m/beside.mpg\n");
+        if (userFile) {
+            QVERIFY(QDir().mkpath(QFileInfo(user).path()));
+            writeBytes(user, "[FILE]\nNum=1\nF0=/m/user.mpg\n");
+        }
+        // Modes, not owners, say what the user may write: every user but root obeys them.
+        const auto setMode = [](const QString& path, mode_t mode) { ::chmod(QFile::encodeName(path).constData(), mode); };
+        setMode(root.path(), 0755);
+        setMode(bin, folderWritable ? 0777 : 0555);
+        setMode(beside, fileBeside == u"writable" ? 0666 : 0444);
+        setMode(home, 0777);
+        if (userFile) {
+            setMode(QFileInfo(QFileInfo(user).path()).path(), 0777);
+            setMode(QFileInfo(user).path(), 0777);
+            setMode(user, 0666);
+        }
+        const QByteArray besideBefore = readBytes(beside);
+        const QByteArray userBefore = readBytes(user);
+
+        {
+            const EnvironmentValue homeValue("HOME", QFile::encodeName(home));
+            const EnvironmentValue xdgValue("XDG_CONFIG_HOME", xdgConfigHome.isNull() ? QByteArray()
+                                                            : QFile::encodeName(QString(xdgConfigHome).replace(QStringLiteral("<home>"), home)));
+            const OrdinaryUser ordinary;
+            Program program(settingsFilesFor(bin + QStringLiteral("/kavelo")));
+            const QByteArrayList readEntries = read.isEmpty() ? QByteArrayList() : QByteArrayList{"/m/" + read.toLatin1() + ".mpg"};
+            QCOMPARE(program.entries(), readEntries);
+            program.f1.AddFile("/m/added.mpg");
+            QVERIFY(program.close());
+            QCOMPARE(program.boxes.errors, QStringList());
+        }
+        ::chmod(QFile::encodeName(bin).constData(), 0755);
+
+        const QString writtenFile = written == u"beside" ? beside : user;
+        const ProfileFile saved(writtenFile);
+        QCOMPARE(saved.readText("FILE", "F" + QByteArray::number(read.isEmpty() ? 0 : 1)), QByteArray("/m/added.mpg"));
+        // The other file is as it was, or still missing.
+        if (written == u"beside")
+            QCOMPARE(readBytes(user), userBefore);
+        else
+            QCOMPARE(readBytes(beside), besideBefore);
+        // Folders made for the user's file are the user's alone.
+        if (written == u"user" && !userFile)
+            QCOMPARE(modeOf(QFileInfo(user).path()), 0700);
     }
 };
 

@@ -131,7 +131,7 @@ private slots:
     {
         RecordingBoxes boxes;
         QTemporaryDir settings;
-        KaveloWindows windows(std::make_unique<MpvBackend>(), settings.filePath("kavelo.ini"));
+        KaveloWindows windows(std::make_unique<MpvBackend>(), SettingsFiles::single(settings.filePath("kavelo.ini")));
         TForm1& f1 = *windows.form1;
         f1.AddFile(KAVELO_TEST_DATA "/tone.mpg");
         part(f1, "Next1")->setChecked(false);

@@ -105,11 +105,11 @@ private slots:
         QFETCH(bool, asEvent);
         Program program;
         TForm1& form = program.f1;
-        const QString writable = form.settingsFile;
+        const QString writable = form.settingsFiles.write;
         writeBytes(program.folder.filePath(QStringLiteral("plain")), "x");
-        form.settingsFile = program.folder.filePath(QStringLiteral("plain/kavelo.ini"));
+        form.settingsFiles.write = program.folder.filePath(QStringLiteral("plain/kavelo.ini"));
         ClosingBoxes boxes([&] {
-            form.settingsFile = writable;
+            form.settingsFiles.write = writable;
             if (asEvent) {
                 QCloseEvent close;
                 QCoreApplication::sendEvent(&form, &close);

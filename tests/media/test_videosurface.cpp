@@ -1,10 +1,12 @@
 #include "ClipPicture.h"
+#include "Clips.h"
 #include "MediaPlayer.h"
 #include "MpvBackend.h"
 #include "Parts.h"
 #include "RecordingBoxes.h"
 #include "TForm2.h"
 #include "VideoSurface.h"
+#include "WindowPlace.h"
 
 #include <QAction>
 #include <QVBoxLayout>
@@ -136,25 +138,71 @@ private slots:
         QVERIFY2(window.seen == expected, qPrintable(window.seen.join(" / ")));
     }
 
-    // A window made smaller than the picture shows all of it, scaled down,
-    // and plays on.
-    void smallerWindowShowsThePictureScaled_data() { addOutputRows(); }
-    void smallerWindowShowsThePictureScaled()
+    // A window made smaller than the picture shows its top-left part at the
+    // natural size, and plays on. Scaled down, the frame number's bars would
+    // show in the lower half.
+    void smallerWindowCropsThePicture_data() { addOutputRows(); }
+    void smallerWindowCropsThePicture()
     {
         QFETCH(VideoOutput, output);
         BlueClip clip(output);
         Watcher& window = clip.window;
         MediaPlayer& player = clip.player;
         QCOMPARE(player.DisplayRect().size(), QSize(240, 180));
-        const QSize half(120, 90);
-        window.resize(half / window.devicePixelRatioF());
+        // The colour ends at the picture's middle line, 90 (its last rows blend into the black below).
+        const QSize topHalfQuarter(120, 90);
+        window.resize(topHalfQuarter / window.devicePixelRatioF());
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QTRY_VERIFY(ClipPicture::onScreen(*window.panel, half).shows(Qt::blue));
-        QCOMPARE(ClipPicture::onScreen(*window.panel, half).frame, 0);
+        const auto allBlue = [&] {
+            const QImage shot = ClipPicture::grab(*window.panel, topHalfQuarter);
+            if (shot.isNull())
+                return false;
+            for (const QPoint at : {QPoint(0, 0), QPoint(119, 0), QPoint(60, 45), QPoint(0, 85), QPoint(119, 85)}) {
+                if (!ClipPicture{shot.pixelColor(at)}.shows(Qt::blue))
+                    return false;
+            }
+            return true;
+        };
+        QTRY_VERIFY(allBlue());
         player.Play();
-        QTRY_VERIFY(ClipPicture::onScreen(*window.panel, half).frame > 5);
-        QVERIFY(ClipPicture::onScreen(*window.panel, half).shows(Qt::blue));
+        QTRY_VERIFY(player.Position() > 5);
+        QVERIFY(allBlue());
+    }
+
+    // A window the picture's size plays it to the end and shows it to its
+    // last pixel, at widths of every class modulo 16: the window's own image
+    // is not always laid out as the software renderer needs.
+    void playsEveryWidth_data()
+    {
+        QTest::addColumn<QSize>("picture");
+        for (int width = 592; width < 608; ++width)
+            QTest::addRow("%d", width) << QSize(width, width % 2 ? 451 : 450);
+    }
+    void playsEveryWidth()
+    {
+        QFETCH(QSize, picture);
+        QTemporaryDir folder;
+        const QString clip = redClip(folder, picture, QStringLiteral("clip"));
+        QVERIFY(!clip.isEmpty());
+        Watcher window;
+        MediaPlayer player(std::make_unique<MpvBackend>(VideoOutput::Software));
+        player.setDisplay(window.panel);
+        player.setFileName(clip.toLocal8Bit());
+        player.Open();
+        QCOMPARE(player.DisplayRect().size(), picture);
+        resizeClient(window, picture);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        player.Play();
+        QTRY_COMPARE(player.Position(), player.Length());
+        const QImage shot = ClipPicture::grab(*window.panel, picture);
+        QVERIFY(!shot.isNull());
+        // Red, if a little darker at an odd edge, where the colour is subsampled.
+        for (const QPoint at : {QPoint(0, 0), QPoint(picture.width() - 1, picture.height() - 1)}) {
+            const QColor colour = shot.pixelColor(at);
+            QVERIFY2(colour.red() > 150 && colour.green() < 60 && colour.blue() < 60, qPrintable(colour.name()));
+        }
     }
 
     // The video window itself shows the movie's picture, 1:1 in device pixels.

@@ -13,9 +13,8 @@
 // How a test starts the program; what it leaves out is as the program has it.
 struct TestSetup {
     std::unique_ptr<ScriptedBackend> engine = std::make_unique<ScriptedBackend>();
-    // Left out: kavelo.ini in a folder of the test's own. An empty name is the
-    // program's own choice, the file beside the executable.
-    std::optional<QString> settingsFile = std::nullopt;
+    // Left out: kavelo.ini in a folder of the test's own, read and written.
+    std::optional<SettingsFiles> settingsFiles = std::nullopt;
     // The poll's timer stopped: the test calls Timer1Timer() itself.
     bool testDrivesPoll = false;
 };
@@ -32,7 +31,7 @@ struct TestProgram {
 
     explicit TestProgram(TestSetup setup = {})
         : engine(setup.engine.get()),
-          windows(std::move(setup.engine), setup.settingsFile.value_or(folder.filePath(QStringLiteral("kavelo.ini")))),
+          windows(std::move(setup.engine), setup.settingsFiles.value_or(SettingsFiles::single(folder.filePath(QStringLiteral("kavelo.ini"))))),
           f1(*windows.form1), f2(*windows.form2)
     {
         if (setup.testDrivesPoll)

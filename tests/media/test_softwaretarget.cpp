@@ -1,0 +1,159 @@
+#include "Clips.h"
+#include "MpvBackend.h"
+#include "SoftwareTarget.h"
+
+#include <QtTest>
+#include <mpv/client.h>
+#include <mpv/render.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+namespace {
+// An image laid out as a window's own: lines of width × 4 bytes, nothing
+// after the last one. A protected page follows it, so a write past its end
+// faults at once; the bytes before it hold a pattern that must stay.
+class GuardedImage {
+public:
+    static constexpr uchar pattern = 0xa5;
+
+    explicit GuardedImage(QSize size)
+    {
+        const size_t page = size_t(sysconf(_SC_PAGESIZE));
+        const size_t bytes = size_t(size.width()) * 4 * size.height();
+        m_length = (bytes + page - 1) / page * page + page;
+        m_map = static_cast<uchar*>(mmap(nullptr, m_length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+        if (m_map == MAP_FAILED)
+            qFatal("mmap failed");
+        mprotect(m_map + m_length - page, page, PROT_NONE);
+        m_start = m_map + m_length - page - bytes;
+        memset(m_map, pattern, m_start - m_map);
+        image = QImage(m_start, size.width(), size.height(), size.width() * 4, QImage::Format_RGB32);
+    }
+    ~GuardedImage() { munmap(m_map, m_length); }
+
+    bool untouchedBefore() const
+    {
+        return std::all_of(m_map, m_start, [](uchar byte) { return byte == pattern; });
+    }
+
+    QImage image;
+
+private:
+    uchar* m_map = nullptr;
+    uchar* m_start = nullptr;
+    size_t m_length = 0;
+};
+
+struct Played {
+    int frames = 0;
+    bool ended = false;
+};
+
+// Plays path as fast as it decodes, each frame rendered into image.
+Played playInto(const QString& path, QImage& image)
+{
+    QByteArray refused;
+    mpv_handle* mpv = MpvBackend::newCore(refused);
+    if (!mpv)
+        return {};
+    mpv_set_property_string(mpv, "untimed", "yes");
+    mpv_render_context* render = nullptr;
+    mpv_render_param create[] = {{MPV_RENDER_PARAM_API_TYPE, const_cast<char*>(MPV_RENDER_API_TYPE_SW)},
+                                 {MPV_RENDER_PARAM_INVALID, nullptr}};
+    Played played;
+    SoftwareTarget target;
+    if (mpv_render_context_create(&render, mpv, create) >= 0) {
+        mpv_observe_property(mpv, 1, "eof-reached", MPV_FORMAT_FLAG);
+        const QByteArray file = path.toLocal8Bit();
+        const char* load[] = {"loadfile", file.constData(), nullptr};
+        mpv_command(mpv, load);
+        mpv_set_property_string(mpv, "pause", "no");
+        QDeadlineTimer deadline(20000);
+        while (!played.ended && !deadline.hasExpired()) {
+            const mpv_event* event = mpv_wait_event(mpv, 0.005);
+            if (event->event_id == MPV_EVENT_PROPERTY_CHANGE) {
+                const auto* property = static_cast<const mpv_event_property*>(event->data);
+                played.ended = property->format == MPV_FORMAT_FLAG && *static_cast<int*>(property->data);
+            }
+            if (mpv_render_context_update(render) & MPV_RENDER_UPDATE_FRAME) {
+                target.render(render, image);
+                ++played.frames;
+            }
+        }
+        mpv_render_context_free(render);
+    }
+    mpv_terminate_destroy(mpv);
+    return played;
+}
+}
+
+class TestSoftwareTarget : public QObject {
+    Q_OBJECT
+
+private slots:
+    // Every frame lands inside the window's image whatever its size: a width
+    // of each class modulo 16, even and odd heights, an image a pixel larger
+    // or smaller than the picture (as a scaled screen rounds it), one far
+    // larger than a screen.
+    void writesNothingOutsideTheImage_data()
+    {
+        QTest::addColumn<QSize>("picture");
+        QTest::addColumn<QSize>("target");
+        for (int width = 592; width < 608; ++width) {
+            const QSize size(width, width % 2 ? 451 : 450);
+            QTest::addRow("%dx%d", size.width(), size.height()) << size << size;
+        }
+        QTest::newRow("odd height, width 8 mod 16") << QSize(600, 451) << QSize(600, 451);
+        QTest::newRow("a pixel larger") << QSize(55, 40) << QSize(56, 41);
+        QTest::newRow("a pixel smaller") << QSize(152, 100) << QSize(151, 99);
+        QTest::newRow("half the picture") << QSize(240, 180) << QSize(200, 150);
+        QTest::newRow("tiny") << QSize(24, 16) << QSize(24, 16);
+        QTest::newRow("far larger than a screen") << QSize(4088, 2160) << QSize(4088, 2160);
+    }
+    void writesNothingOutsideTheImage()
+    {
+        QFETCH(QSize, picture);
+        QFETCH(QSize, target);
+        QTemporaryDir folder;
+        const QString clip = redClip(folder, picture, QStringLiteral("clip"));
+        QVERIFY(!clip.isEmpty());
+        GuardedImage guarded(target);
+        const Played played = playInto(clip, guarded.image);
+        QVERIFY(played.ended);
+        QVERIFY2(played.frames >= 5, qPrintable(QString::number(played.frames)));
+        QVERIFY(guarded.untouchedBefore());
+        // The picture itself arrived, red to the image's last pixel it covers.
+        const QPoint last(std::min(picture.width(), target.width()) - 1, std::min(picture.height(), target.height()) - 1);
+        for (const QPoint at : {QPoint(0, 0), last}) {
+            const QColor colour = guarded.image.pixelColor(at);
+            QVERIFY2(colour.red() > 200 && colour.green() < 60 && colour.blue() < 60, qPrintable(colour.name()));
+        }
+    }
+
+    // A movie whose size changes within the file: an elementary stream of
+    // two parts, the second wider, played into an image of the first size.
+    void followsASizeChangeWithinTheFile()
+    {
+        QTemporaryDir folder;
+        QByteArray stream;
+        for (const QSize size : {QSize(600, 450), QSize(712, 480)}) {
+            const QString part = folder.filePath(QStringLiteral("%1.m1v").arg(size.width()));
+            const QString source = QStringLiteral("color=c=red:s=%1x%2:r=25:d=0.4").arg(size.width()).arg(size.height());
+            QVERIFY(makeClip({"-f", "lavfi", "-i", source, "-c:v", "mpeg1video", "-f", "mpeg1video", part}));
+            QFile file(part);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            stream += file.readAll();
+        }
+        QFile movie(folder.filePath(QStringLiteral("changes.mpg")));
+        QVERIFY(movie.open(QIODevice::WriteOnly) && movie.write(stream) == stream.size());
+        movie.close();
+        GuardedImage guarded(QSize(600, 450));
+        const Played played = playInto(movie.fileName(), guarded.image);
+        QVERIFY(played.ended);
+        QVERIFY2(played.frames >= 10, qPrintable(QString::number(played.frames)));
+        QVERIFY(guarded.untouchedBefore());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSoftwareTarget)
+#include "test_softwaretarget.moc"

@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# Starts the program under a real window manager (openbox, on an X server of
+# its own) with saved bounds and reads back where the frame went. Openbox
+# frames a new window in steps, in an order that varies from run to run, so
+# each case is started several times; a screen-sized window is where Qt's
+# frame measured mid-way once grew the window to twice its size.
+# Usage: test_placement.sh KAVELO
+set -euo pipefail
+kavelo=$1
+work=$(mktemp -d)
+server= wm= pid=
+trap '[ -z "$pid" ] || kill "$pid" 2>/dev/null; [ -z "$wm" ] || kill "$wm" 2>/dev/null; [ -z "$server" ] || kill "$server" 2>/dev/null; rm -rf "$work"' EXIT
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+cp "$kavelo" "$work/kavelo"
+Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+server=$!
+for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
+export DISPLAY=:$(cat "$work/display")
+openbox --sm-disable >/dev/null 2>&1 &
+wm=$!
+for _ in $(seq 50); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break; sleep 0.1; done
+
+# frame WINDOW: the window manager's frame around it, as "X,Y WIDTHxHEIGHT".
+frame() {
+  local window=$1 root parent
+  root=$(xwininfo -root | awk '/Window id:/{print $4}')
+  while parent=$(xwininfo -children -id "$window" | awk '/Parent window id:/{print $4}'); [ "$parent" != "$root" ]; do
+    window=$parent
+  done
+  xwininfo -id "$window" | awk '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4} /Width/{w=$2} /Height/{h=$2} END{print x "," y " " w "x" h}'
+}
+
+cases=(
+  "0 0 1600 1200" "0 0 1600 1200" "0 0 1600 1200" "0 0 1600 1200" "0 0 1600 1200" "0 0 1600 1200"
+  "100 80 400 300" "-40 30 500 260"
+)
+for bounds in "${cases[@]}"; do
+  read -r x y w h <<<"$bounds"
+  printf '[SYSTEM]\nX=%s\nY=%s\nWidth=%s\nHeight=%s\n' "$x" "$y" "$w" "$h" >"$work/kavelo.ini"
+  QT_QPA_PLATFORM=xcb "$work/kavelo" 2>/dev/null &
+  pid=$!
+  list=$(timeout 20 xdotool search --sync --onlyvisible --pid "$pid" | head -1)
+  [ -n "$list" ] || fail "no list window"
+  # The frame settles within moments; wait for it, then make sure it stays.
+  want="$x,$y ${w}x$h"
+  got=
+  for _ in $(seq 30); do
+    got=$(frame "$list")
+    [ "$got" = "$want" ] && break
+    sleep 0.1
+  done
+  sleep 0.5
+  got=$(frame "$list")
+  [ "$got" = "$want" ] || fail "saved $want, placed at $got"
+  kill "$pid"
+  wait "$pid" 2>/dev/null || true
+  pid=
+done
+echo "placed as saved in ${#cases[@]} starts"
