@@ -1,7 +1,7 @@
 #pragma once
 
 #include "MediaPlayer.h"
-#include "Playlist.h"
+#include "PlaylistModel.h"
 #include "SettingsFiles.h"
 
 #include <QByteArrayList>
@@ -40,7 +40,7 @@ public:
     // Connects every menu item, the list's double-click, keys and context menu, and the poll to their handlers.
     void bindCommands();
 
-    // playlist.cpp
+    // editing.cpp
     void Delete1Click();
     void DelAll1Click();
     void Up1Click();
@@ -120,7 +120,7 @@ public:
     int PlayIndex = -1;
     // The entries, folder part and display name together; ListBox1 shows
     // them. Released by the close sequence.
-    std::unique_ptr<Playlist> PathList;
+    std::unique_ptr<PlaylistModel> PathList;
     int DispLeft = 0;
     int DispTop = 0;
 

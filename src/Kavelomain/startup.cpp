@@ -30,7 +30,7 @@ TForm1::TForm1(std::unique_ptr<MediaBackend> backend)
     : MPlay1(std::move(backend)), ui(std::make_unique<Ui::TForm1>())
 {
     ui->setupUi(this);
-    PathList = std::make_unique<Playlist>();
+    PathList = std::make_unique<PlaylistModel>();
     ui->ListBox1->setModel(PathList.get());
     PlayIndex = -1;
     setAcceptDrops(true);

@@ -8,7 +8,7 @@
 // is its full path as added, bytes in the locale's encoding; its display name
 // is the part after the last separator, so the folder part and the display
 // name cannot get out of step. Names are decoded only to be shown.
-class Playlist final : public QAbstractListModel {
+class PlaylistModel final : public QAbstractListModel {
 public:
     using QAbstractListModel::QAbstractListModel;
 

@@ -1,22 +1,22 @@
-#include "Playlist.h"
+#include "PlaylistModel.h"
 
 #include "PathRules.h"
 
 #include <QFile>
 
-QByteArray Playlist::folder(int i) const
+QByteArray PlaylistModel::folder(int i) const
 {
     const QByteArray& path = m_paths.at(i);
     return path.first(fileNameStart(path));
 }
 
-QByteArray Playlist::name(int i) const
+QByteArray PlaylistModel::name(int i) const
 {
     const QByteArray& path = m_paths.at(i);
     return path.sliced(fileNameStart(path));
 }
 
-void Playlist::append(QByteArrayList paths)
+void PlaylistModel::append(QByteArrayList paths)
 {
     if (paths.isEmpty())
         return;
@@ -28,32 +28,32 @@ void Playlist::append(QByteArrayList paths)
     endInsertRows();
 }
 
-void Playlist::removeAt(int i)
+void PlaylistModel::removeAt(int i)
 {
     beginRemoveRows({}, i, i);
     m_paths.removeAt(i);
     endRemoveRows();
 }
 
-void Playlist::exchangeWithNext(int i)
+void PlaylistModel::exchangeWithNext(int i)
 {
     m_paths.swapItemsAt(i, i + 1);
     emit dataChanged(index(i), index(i + 1));
 }
 
-void Playlist::clear()
+void PlaylistModel::clear()
 {
     beginResetModel();
     m_paths.clear();
     endResetModel();
 }
 
-int Playlist::rowCount(const QModelIndex& parent) const
+int PlaylistModel::rowCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : size();
 }
 
-QVariant Playlist::data(const QModelIndex& index, int role) const
+QVariant PlaylistModel::data(const QModelIndex& index, int role) const
 {
     if (role != Qt::DisplayRole || !index.isValid() || index.row() >= size())
         return {};
