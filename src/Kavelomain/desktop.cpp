@@ -96,10 +96,10 @@ void TForm1::setVideoWindow(TForm2* form2)
     // The end of a movie and the end of the list are seen by the poll.
     connect(&Timer1, &QTimer::timeout, &m_desktopUpdate, update);
     connect(ui->Rep1, &QAction::toggled, &m_desktopUpdate, update);
-    connect(PathList.get(), &Playlist::rowsInserted, &m_desktopUpdate, update);
-    connect(PathList.get(), &Playlist::rowsRemoved, &m_desktopUpdate, update);
-    connect(PathList.get(), &Playlist::dataChanged, &m_desktopUpdate, update);
-    connect(PathList.get(), &Playlist::modelReset, &m_desktopUpdate, update);
+    connect(PathList.get(), &PlaylistModel::rowsInserted, &m_desktopUpdate, update);
+    connect(PathList.get(), &PlaylistModel::rowsRemoved, &m_desktopUpdate, update);
+    connect(PathList.get(), &PlaylistModel::dataChanged, &m_desktopUpdate, update);
+    connect(PathList.get(), &PlaylistModel::modelReset, &m_desktopUpdate, update);
 
     m_screenSaver = std::make_unique<ScreenSaverInhibitor>();
     m_mpris = std::make_unique<Mpris>(*this);
