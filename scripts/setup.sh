@@ -16,17 +16,20 @@ cd "$(dirname "$0")/.."
 packages=(
   build-essential cmake pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev libqt6svg6 libmpv-dev libxcb1-dev
+  libxcb-screensaver0-dev
   libgl1-mesa-dri fonts-noto-cjk
   dpkg-dev file
 )
 # What the tests add: an X server, the clip maker, a sound server and its
 # recorder, the desktop-file and AppStream validators, input for the install
-# test, a window manager and the tools that read where it put a window.
+# test, a window manager and the tools that read where it put a window,
+# private session buses with a mock screen saver and an MPRIS client, xset.
 test_packages=(
   xvfb xauth ffmpeg
   pulseaudio pulseaudio-utils
   desktop-file-utils appstream
   xdotool openbox x11-utils
+  dbus python3-dbusmock playerctl x11-xserver-utils
 )
 case " $* " in
   *" -DBUILD_TESTING=OFF "*) ;;

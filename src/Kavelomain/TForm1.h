@@ -10,7 +10,9 @@
 #include <QTimer>
 #include <memory>
 
+class Mpris;
 class ProfileFile;
+class ScreenSaverInhibitor;
 class TForm2;
 namespace Ui {
 class TForm1;
@@ -28,8 +30,8 @@ public:
 
     // Runs the creation handler; called once the constructor has finished.
     void AfterConstruction();
-    // The video window, created after this one.
-    void setVideoWindow(TForm2* form2) { Form2 = form2; }
+    // The video window, created after this one; the desktop learns of the player from then on (desktop.cpp).
+    void setVideoWindow(TForm2* form2);
 
     // startup.cpp
     void FormCreate();
@@ -79,6 +81,27 @@ public:
     // The pointer's place on the screen; tests put a fixed point here.
     QPoint (*cursorPos)() = &QCursor::pos;
 
+    // desktop.cpp: what media keys and the desktop's player controls do, through the windows' own commands
+    void MediaPlayPause();
+    void MediaPlay();
+    void MediaPause();
+    void MediaStop();
+    void MediaNext();
+    void MediaPrevious();
+    // Seeks and plays as the release of a scrub does.
+    void MediaSeek(int position);
+    // The entry MediaNext or MediaPrevious would start, -1 when there is none.
+    int nextEntry() const;
+    int previousEntry() const;
+    bool repeats() const;
+    void setRepeats(bool repeat);
+    // A movie plays and its window is there to be seen: the screen stays awake.
+    bool playingInView() const;
+    // Tells the screen saver and the desktop's player controls how playback stands now.
+    void updateDesktop();
+    // At the close: the screen may sleep again and the player leaves the bus.
+    void unlinkDesktop();
+
     // settings.cpp
     // An item of Opt1 with its key in the settings file and its setting when the key is missing.
     struct Option {
@@ -121,6 +144,10 @@ private:
     QSystemTrayIcon* m_trayIcon = nullptr;
     // The file chosen last in the open dialog, offered again when it next opens.
     QByteArray m_lastOpened;
+    // desktop.cpp: changes during one handler come to the desktop once, after it.
+    QTimer m_desktopUpdate;
+    std::unique_ptr<ScreenSaverInhibitor> m_screenSaver;
+    std::unique_ptr<Mpris> m_mpris;
 };
 
 // What the program asks of the application object before any window exists.

@@ -2,6 +2,8 @@
 #include "ui_Kavelomain.h"
 
 #include "Errors.h"
+#include "Mpris.h"
+#include "ScreenSaverInhibitor.h"
 #include "TForm2.h"
 
 #include <QApplication>
@@ -15,6 +17,8 @@ void setUpApplication()
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/kavelo.svg")));
     QApplication::setFont(windowFont());
+    // Window managers and compositors find the desktop entry, and its icon, by this name.
+    QApplication::setDesktopFileName(QStringLiteral("kavelo"));
 }
 
 namespace {
@@ -67,6 +71,7 @@ void TForm1::FormClose()
     if (MPlay1.DeviceID() != 0)
         MPlay1.Close();
     PathList.reset();
+    unlinkDesktop();
     removeTrayIcon();
 }
 

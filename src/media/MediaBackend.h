@@ -15,6 +15,7 @@ constexpr int unknownLength = std::numeric_limits<int>::max();
 struct MediaInfo {
     QSize displaySize; // natural size with the pixel aspect applied; empty without video
     int length = 0;    // frame count, or milliseconds without video, or unknownLength
+    double unitsPerSecond = 25; // the frame rate, or 1000 without video
 };
 
 // The engine behind the media device. All calls come from the GUI thread.

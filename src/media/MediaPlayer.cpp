@@ -12,6 +12,8 @@ MediaPlayer::MediaPlayer(std::unique_ptr<MediaBackend> backend) : m_backend(std:
 
 MediaPlayer::~MediaPlayer()
 {
+    // Whoever listened may be gone already.
+    m_changed = nullptr;
     Close();
 }
 
@@ -33,10 +35,12 @@ void MediaPlayer::Open()
     const MediaInfo info = m_backend->load(m_fileName);
     m_length = std::max(info.length, 0);
     m_displayRect = QRect(QPoint(0, 0), info.displaySize);
+    m_unitsPerSecond = info.unitsPerSecond;
     m_state = State::Stopped;
     m_deviceId = m_nextDeviceId;
     // Device identifiers are 16 bits and never 0.
     m_nextDeviceId = m_nextDeviceId == 0xFFFF ? 1 : m_nextDeviceId + 1;
+    changed();
 }
 
 void MediaPlayer::Close()
@@ -53,6 +57,13 @@ void MediaPlayer::forgetDevice()
     m_length = 0;
     m_displayRect = QRect();
     m_state = State::Stopped;
+    changed();
+}
+
+void MediaPlayer::changed() const
+{
+    if (m_changed)
+        m_changed();
 }
 
 int MediaPlayer::knownLength() const
@@ -70,6 +81,7 @@ void MediaPlayer::Play()
         m_backend->seek(0);
     m_backend->setPaused(false);
     m_state = State::Playing;
+    changed();
 }
 
 void MediaPlayer::Pause()
@@ -87,6 +99,7 @@ void MediaPlayer::Pause()
     default:
         break;
     }
+    changed();
 }
 
 void MediaPlayer::Stop()
@@ -94,6 +107,7 @@ void MediaPlayer::Stop()
     requireDevice();
     m_backend->setPaused(true);
     m_state = State::Stopped;
+    changed();
 }
 
 int MediaPlayer::Position() const
@@ -117,6 +131,7 @@ void MediaPlayer::setPosition(int position)
         m_state = State::Stopped;
     }
     m_backend->seek(position);
+    changed();
 }
 
 int MediaPlayer::Length() const

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QRect>
+#include <functional>
 #include <memory>
 
 // The media device the windows play through: open one file, play, pause,
@@ -18,6 +19,8 @@ public:
     ~MediaPlayer();
 
     void setDisplay(QWidget* panel);
+    // Called after every command that may have changed the open file, the mode or the position.
+    void setChangeHandler(std::function<void()> handler) { m_changed = std::move(handler); }
 
     // The file Open opens.
     QByteArray FileName() const { return m_fileName; }
@@ -38,11 +41,14 @@ public:
     int Mode() const;
     // Natural size of the picture at the origin; empty without video.
     QRect DisplayRect() const { return m_displayRect; }
+    // How many of the device's units make a second.
+    double UnitsPerSecond() const { return m_unitsPerSecond; }
 
 private:
     void requireDevice() const;
     void forgetDevice();
     int knownLength() const;
+    void changed() const;
 
     std::unique_ptr<MediaBackend> m_backend;
     QByteArray m_fileName;
@@ -51,5 +57,7 @@ private:
     // unknownLength until the end of a file that names none is reached.
     mutable int m_length = 0;
     QRect m_displayRect;
+    double m_unitsPerSecond = 25;
+    std::function<void()> m_changed;
     enum class State { Stopped, Playing, Paused } m_state = State::Stopped;
 };

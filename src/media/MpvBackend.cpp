@@ -499,6 +499,7 @@ MediaInfo MpvBackend::load(const QByteArray& path)
 
     MediaInfo info;
     info.length = d->length;
+    info.unitsPerSecond = d->unitsPerSecond;
     if (video)
         info.displaySize = QSize(static_cast<int>(d->dwidth), static_cast<int>(d->dheight));
     return info;

@@ -1,0 +1,247 @@
+#include "Mpris.h"
+
+#include "Errors.h"
+#include "PathRules.h"
+#include "TForm1.h"
+
+#include <QCoreApplication>
+#include <QDBusAbstractAdaptor>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDir>
+#include <QFile>
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+const QString objectPath = QStringLiteral("/org/mpris/MediaPlayer2");
+const QString playerInterface = QStringLiteral("org.mpris.MediaPlayer2.Player");
+
+qint64 microseconds(const MediaPlayer& player, int units)
+{
+    return std::llround(units * 1e6 / player.UnitsPerSecond());
+}
+
+int units(const MediaPlayer& player, qint64 microseconds)
+{
+    const double value = std::round(double(microseconds) * player.UnitsPerSecond() / 1e6);
+    return int(std::clamp(value, double(std::numeric_limits<int>::min()), double(std::numeric_limits<int>::max())));
+}
+
+// Each opened movie is a track of its own.
+QDBusObjectPath trackId(const MediaPlayer& player)
+{
+    return QDBusObjectPath(QStringLiteral("/io/github/kavelo/Kavelo/track/%1").arg(player.DeviceID()));
+}
+
+// The path's bytes as they are, percent-encoded: a file name in any encoding stays that file.
+QString fileUri(QByteArray path)
+{
+    if (!path.startsWith('/'))
+        path = QFile::encodeName(QDir::currentPath()) + '/' + path;
+    return QString::fromLatin1("file://" + path.toPercentEncoding("/"));
+}
+
+class MprisRoot final : public QDBusAbstractAdaptor {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.mpris.MediaPlayer2")
+    Q_PROPERTY(QString Identity READ identity)
+    Q_PROPERTY(QString DesktopEntry READ desktopEntry)
+    Q_PROPERTY(bool CanRaise READ yes)
+    Q_PROPERTY(bool CanQuit READ yes)
+    Q_PROPERTY(bool HasTrackList READ no)
+    Q_PROPERTY(QStringList SupportedUriSchemes READ uriSchemes)
+    Q_PROPERTY(QStringList SupportedMimeTypes READ mimeTypes)
+
+public:
+    explicit MprisRoot(Mpris& mpris) : QDBusAbstractAdaptor(&mpris), m_form(mpris.form) {}
+
+    QString identity() const { return QStringLiteral("Kavelo"); }
+    QString desktopEntry() const { return QStringLiteral("kavelo"); }
+    bool yes() const { return true; }
+    bool no() const { return false; }
+    QStringList uriSchemes() const { return {QStringLiteral("file")}; }
+    QStringList mimeTypes() const
+    {
+        return {QStringLiteral("video/mpeg"), QStringLiteral("video/x-msvideo"), QStringLiteral("video/avi"),
+                QStringLiteral("video/msvideo")};
+    }
+
+public slots:
+    // As the icon's left click shows the list; a shown list stays.
+    void Raise()
+    {
+        guarded([this] { showInFront(&m_form); });
+    }
+    void Quit()
+    {
+        guarded([this] { m_form.Exit1Click(); });
+    }
+
+private:
+    TForm1& m_form;
+};
+
+class MprisPlayer final : public QDBusAbstractAdaptor {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.mpris.MediaPlayer2.Player")
+    Q_PROPERTY(QString PlaybackStatus READ playbackStatus)
+    Q_PROPERTY(QString LoopStatus READ loopStatus WRITE setLoopStatus)
+    Q_PROPERTY(double Rate READ one)
+    Q_PROPERTY(double MinimumRate READ one)
+    Q_PROPERTY(double MaximumRate READ one)
+    Q_PROPERTY(double Volume READ one)
+    Q_PROPERTY(QVariantMap Metadata READ metadata)
+    Q_PROPERTY(qlonglong Position READ position)
+    Q_PROPERTY(bool CanGoNext READ canGoNext)
+    Q_PROPERTY(bool CanGoPrevious READ canGoPrevious)
+    Q_PROPERTY(bool CanPlay READ canPlay)
+    Q_PROPERTY(bool CanPause READ isOpen)
+    Q_PROPERTY(bool CanSeek READ isOpen)
+    Q_PROPERTY(bool CanControl READ canControl)
+
+public:
+    explicit MprisPlayer(Mpris& mpris) : QDBusAbstractAdaptor(&mpris), m_form(mpris.form) {}
+
+    QString playbackStatus() const
+    {
+        switch (player().Mode()) {
+        case MediaPlayer::mpPlaying:
+            return QStringLiteral("Playing");
+        case MediaPlayer::mpPaused:
+            return QStringLiteral("Paused");
+        default:
+            return QStringLiteral("Stopped");
+        }
+    }
+    QString loopStatus() const { return m_form.repeats() ? QStringLiteral("Playlist") : QStringLiteral("None"); }
+    // Repeating one movie is not a thing the player does; "Track" leaves the option alone.
+    void setLoopStatus(const QString& status)
+    {
+        if (status == QLatin1String("Playlist") || status == QLatin1String("None"))
+            guarded([&] { m_form.setRepeats(status == QLatin1String("Playlist")); });
+    }
+    double one() const { return 1.0; }
+    QVariantMap metadata() const
+    {
+        if (!isOpen())
+            return {};
+        const QByteArray path = player().FileName();
+        QVariantMap data{
+            {QStringLiteral("mpris:trackid"), QVariant::fromValue(trackId(player()))},
+            {QStringLiteral("xesam:title"), QFile::decodeName(splitPath(path).name)},
+            {QStringLiteral("xesam:url"), fileUri(path)},
+        };
+        if (player().Length() != unknownLength)
+            data.insert(QStringLiteral("mpris:length"), microseconds(player(), player().Length()));
+        return data;
+    }
+    qlonglong position() const { return microseconds(player(), player().Position()); }
+    bool canGoNext() const { return m_form.nextEntry() >= 0; }
+    bool canGoPrevious() const { return m_form.previousEntry() >= 0; }
+    bool canPlay() const { return isOpen() || !m_form.PathList->isEmpty(); }
+    bool isOpen() const { return player().DeviceID() != 0; }
+    bool canControl() const { return true; }
+
+public slots:
+    void PlayPause() { act(&TForm1::MediaPlayPause); }
+    void Play() { act(&TForm1::MediaPlay); }
+    void Pause() { act(&TForm1::MediaPause); }
+    void Stop() { act(&TForm1::MediaStop); }
+    void Next() { act(&TForm1::MediaNext); }
+    void Previous() { act(&TForm1::MediaPrevious); }
+    void Seek(qlonglong offset)
+    {
+        if (!isOpen())
+            return;
+        // Clamped as a scrub's target: past the end plays the last unit, and the list moves on.
+        const int length = player().Length();
+        const qint64 target = player().Position() + qint64(units(player(), offset));
+        seekTo(target < 0 ? 0 : target > length ? length - 1 : int(target));
+    }
+    void SetPosition(const QDBusObjectPath& track, qlonglong place)
+    {
+        if (!isOpen() || track != trackId(player()) || place < 0 || place > microseconds(player(), player().Length()))
+            return;
+        seekTo(units(player(), place));
+    }
+
+signals:
+    void Seeked(qlonglong position);
+
+private:
+    const MediaPlayer& player() const { return m_form.MPlay1; }
+    void act(void (TForm1::*action)())
+    {
+        TForm1& form = m_form;
+        guarded([&form, action] { (form.*action)(); });
+    }
+    void seekTo(int target)
+    {
+        if (guarded([&] { m_form.MediaSeek(target); }))
+            emit Seeked(position());
+    }
+
+    TForm1& m_form;
+};
+
+} // namespace
+
+Mpris::Mpris(TForm1& form) : form(form)
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return;
+    new MprisRoot(*this);
+    new MprisPlayer(*this);
+    if (!bus.registerObject(objectPath, this, QDBusConnection::ExportAdaptors))
+        return;
+    const QString name = QStringLiteral("org.mpris.MediaPlayer2.kavelo");
+    // A second copy of the program is a player of its own.
+    const QString instance = name + QStringLiteral(".instance%1").arg(QCoreApplication::applicationPid());
+    for (const QString& candidate : {name, instance}) {
+        if (bus.registerService(candidate)) {
+            m_serviceName = candidate;
+            break;
+        }
+    }
+    if (m_serviceName.isEmpty())
+        bus.unregisterObject(objectPath);
+}
+
+Mpris::~Mpris()
+{
+    if (m_serviceName.isEmpty())
+        return;
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    bus.unregisterService(m_serviceName);
+    bus.unregisterObject(objectPath);
+}
+
+void Mpris::refresh()
+{
+    if (m_serviceName.isEmpty())
+        return;
+    const auto* player = findChild<MprisPlayer*>();
+    QVariantMap changed;
+    for (const char* name : {"PlaybackStatus", "LoopStatus", "Metadata", "CanGoNext", "CanGoPrevious", "CanPlay",
+                             "CanPause", "CanSeek"}) {
+        const QString key = QString::fromLatin1(name);
+        const QVariant value = player->property(name);
+        if (m_published.value(key) != value) {
+            m_published.insert(key, value);
+            changed.insert(key, value);
+        }
+    }
+    if (changed.isEmpty())
+        return;
+    QDBusMessage signal = QDBusMessage::createSignal(objectPath, QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                     QStringLiteral("PropertiesChanged"));
+    signal << playerInterface << changed << QStringList();
+    QDBusConnection::sessionBus().send(signal);
+}
+
+#include "Mpris.moc"

@@ -1,0 +1,422 @@
+#include "Parts.h"
+#include "PrivateBus.h"
+#include "TestProgram.h"
+
+#include <QDBusArgument>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusReply>
+#include <QtTest>
+
+namespace {
+
+const QString screenSaver = QStringLiteral("org.freedesktop.ScreenSaver");
+const QString mprisName = QStringLiteral("org.mpris.MediaPlayer2.kavelo");
+
+// Three movies of 2 s at 25 frames a second, the middle one with a name no URI keeps as it is.
+const QByteArrayList movies{"/m/a.mpg", "/m/動画 #1.mpg", "/m/c.mpg"};
+
+struct Program : TestProgram {
+    Program()
+    {
+        for (const QByteArray& path : movies)
+            addMovie(path, MediaInfo{QSize(32, 24), 50, 25});
+    }
+    void start(int entry)
+    {
+        f1.selectEntry(entry);
+        f1.ListBox1DblClick();
+    }
+    QAction* option(const char* name) { return part(f1, name); }
+};
+
+// A stand-in org.freedesktop.ScreenSaver (python3-dbusmock) that hands out
+// cookies 1, 2, ... and records every call.
+class ScreenSaverMock {
+public:
+    ScreenSaverMock()
+    {
+        m_mock.start(QStringLiteral("/usr/bin/python3"),
+                     {"-m", "dbusmock", "--session", screenSaver, "/org/freedesktop/ScreenSaver", screenSaver});
+        QTRY_VERIFY_WITH_TIMEOUT(QDBusConnection::sessionBus().interface()->isServiceRegistered(screenSaver), 10000);
+        callMock("AddMethod",
+                 {"", "Inhibit", "ss", "u", "self.cookies = getattr(self, 'cookies', 0) + 1\nret = self.cookies"});
+        callMock("AddMethod", {"", "UnInhibit", "u", "", ""});
+    }
+    ~ScreenSaverMock()
+    {
+        m_mock.terminate();
+        m_mock.waitForFinished();
+    }
+
+    // The arguments of every call of the method so far. The program's calls
+    // go out on the same connection before this one, so none is missed.
+    QList<QVariantList> calls(const QString& method)
+    {
+        const QDBusMessage reply = callMock("GetMethodCalls", {method});
+        QList<QVariantList> calls;
+        const auto log = reply.arguments().value(0).value<QDBusArgument>();
+        log.beginArray();
+        while (!log.atEnd()) {
+            qulonglong time;
+            QVariantList arguments;
+            log.beginStructure();
+            log >> time >> arguments;
+            log.endStructure();
+            calls << arguments;
+        }
+        log.endArray();
+        return calls;
+    }
+
+private:
+    static QDBusMessage callMock(const QString& method, const QVariantList& arguments)
+    {
+        QDBusMessage call = QDBusMessage::createMethodCall(screenSaver, "/org/freedesktop/ScreenSaver",
+                                                           "org.freedesktop.DBus.Mock", method);
+        call.setArguments(arguments);
+        return QDBusConnection::sessionBus().call(call);
+    }
+    QProcess m_mock;
+};
+
+// What playerctl printed, or "failed: ..." when it failed.
+QString playerctl(const QStringList& arguments)
+{
+    QProcess client;
+    client.start(QStringLiteral("playerctl"), QStringList{"-p", "kavelo"} + arguments);
+    // The player answers from this thread: wait with its events going on.
+    QSignalSpy finished(&client, &QProcess::finished);
+    if (!finished.wait(10000))
+        return QStringLiteral("failed: no end");
+    if (client.exitCode() != 0)
+        return "failed: " + QString::fromUtf8(client.readAllStandardError());
+    return QString::fromUtf8(client.readAllStandardOutput()).trimmed();
+}
+
+// Calls a method of the player's root interface as another program would.
+bool callRoot(const QString& method)
+{
+    QProcess client;
+    client.start(QStringLiteral("dbus-send"), {"--session", "--print-reply", "--dest=" + mprisName,
+                                               "/org/mpris/MediaPlayer2", "org.mpris.MediaPlayer2." + method});
+    QSignalSpy finished(&client, &QProcess::finished);
+    return finished.wait(10000) && client.exitCode() == 0;
+}
+
+// PropertiesChanged of the player, as a client on a connection of its own sees them.
+class PropertyWatch : public QObject {
+    Q_OBJECT
+
+public:
+    explicit PropertyWatch(const QByteArray& address)
+        : m_bus(QDBusConnection::connectToBus(QString::fromLatin1(address), QStringLiteral("watch")))
+    {
+        m_bus.connect(mprisName, "/org/mpris/MediaPlayer2", "org.freedesktop.DBus.Properties", "PropertiesChanged",
+                      this, SLOT(changed(QString, QVariantMap, QStringList)));
+    }
+    ~PropertyWatch() override { QDBusConnection::disconnectFromBus(QStringLiteral("watch")); }
+
+    // Every property's value in the order the signals brought them.
+    QMap<QString, QVariantList> seen;
+
+private slots:
+    void changed(const QString& interface, const QVariantMap& properties, const QStringList&)
+    {
+        if (interface != QLatin1String("org.mpris.MediaPlayer2.Player"))
+            return;
+        for (auto property = properties.begin(); property != properties.end(); ++property)
+            seen[property.key()] << property.value();
+    }
+
+private:
+    QDBusConnection m_bus;
+};
+
+// A step the screen-saver test takes on a playing movie.
+enum class Step { Pause, End, Hide, Close };
+
+} // namespace
+
+Q_DECLARE_METATYPE(Step)
+
+class TestDesktop : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<PrivateBus> bus;
+
+private slots:
+    void initTestCase()
+    {
+        setUpApplication();
+        bus = std::make_unique<PrivateBus>();
+    }
+
+    void screenStaysAwakeWhilePlayingInView_data()
+    {
+        QTest::addColumn<Step>("step");
+        QTest::newRow("pause") << Step::Pause;
+        QTest::newRow("end of the list") << Step::End;
+        QTest::newRow("video window closed, movie plays on") << Step::Hide;
+        QTest::newRow("program closed") << Step::Close;
+    }
+    void screenStaysAwakeWhilePlayingInView()
+    {
+        QFETCH(Step, step);
+        ScreenSaverMock screen;
+        Program program;
+        program.option("Rep1")->setChecked(false);
+        program.option("Snd1")->setChecked(false);
+        program.start(1);
+
+        QTRY_COMPARE(screen.calls("Inhibit").size(), 1);
+        const QVariantList inhibit = screen.calls("Inhibit")[0];
+        QCOMPARE(inhibit.value(0).toString(), "Kavelo");
+        QVERIFY(!inhibit.value(1).toString().isEmpty());
+
+        switch (step) {
+        case Step::Pause:
+            program.f2.Panel1Click();
+            break;
+        case Step::End:
+            // The list goes on to its last movie without letting go, then ends.
+            program.engine->pos = 50;
+            QTRY_COMPARE(program.f1.PlayIndex, 2);
+            QTest::qWait(50);
+            QCOMPARE(screen.calls("UnInhibit").size(), 0);
+            program.engine->pos = 50;
+            QTRY_COMPARE(program.f1.PlayIndex, -1);
+            break;
+        case Step::Hide:
+            program.f2.close();
+            QCOMPARE(program.f1.MPlay1.Mode(), int(MediaPlayer::mpPlaying));
+            break;
+        case Step::Close:
+            program.f1.close();
+            break;
+        }
+        QTRY_COMPARE(screen.calls("UnInhibit"), QList<QVariantList>{{1u}});
+        QCOMPARE(screen.calls("Inhibit").size(), 1);
+    }
+
+    void noInhibitWhilePlayingUnseen()
+    {
+        ScreenSaverMock screen;
+        Program program;
+        program.option("Disp1")->setChecked(true);
+        program.start(0);
+        QCOMPARE(program.f1.MPlay1.Mode(), int(MediaPlayer::mpPlaying));
+        QTest::qWait(50);
+        QCOMPARE(screen.calls("Inhibit").size(), 0);
+
+        // The same movie shown: now it counts.
+        program.option("Disp1")->trigger();
+        QVERIFY(program.f2.isVisible());
+        QTRY_COMPARE(screen.calls("Inhibit").size(), 1);
+    }
+
+    void playerctlDrivesThePlayer_data()
+    {
+        QTest::addColumn<QStringList>("command");
+        QTest::addColumn<bool>("paused");
+        QTest::addColumn<QString>("output");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("playIndex");
+        QTest::addColumn<int>("position");
+        QTest::addColumn<bool>("repeat");
+
+        const int playing = MediaPlayer::mpPlaying;
+        const int pausedMode = MediaPlayer::mpPaused;
+        const int stopped = MediaPlayer::mpStopped;
+        // Entry 1 plays at frame 10 (0.4 s) of 50, repeat on, unless paused says otherwise.
+        QTest::newRow("status") << QStringList{"status"} << false << "Playing" << playing << 1 << 10 << true;
+        QTest::newRow("status paused") << QStringList{"status"} << true << "Paused" << pausedMode << 1 << 10 << true;
+        QTest::newRow("title") << QStringList{"metadata", "xesam:title"} << false << "動画 #1.mpg" << playing << 1
+                               << 10 << true;
+        QTest::newRow("url") << QStringList{"metadata", "xesam:url"} << false
+                             << "file:///m/%E5%8B%95%E7%94%BB%20%231.mpg" << playing << 1 << 10 << true;
+        QTest::newRow("length") << QStringList{"metadata", "mpris:length"} << false << "2000000" << playing << 1 << 10
+                                << true;
+        QTest::newRow("position") << QStringList{"position"} << true << "0.400000" << pausedMode << 1 << 10 << true;
+        QTest::newRow("play-pause") << QStringList{"play-pause"} << false << "" << pausedMode << 1 << 10 << true;
+        QTest::newRow("play-pause paused") << QStringList{"play-pause"} << true << "" << playing << 1 << 10 << true;
+        QTest::newRow("pause") << QStringList{"pause"} << false << "" << pausedMode << 1 << 10 << true;
+        QTest::newRow("play") << QStringList{"play"} << true << "" << playing << 1 << 10 << true;
+        QTest::newRow("stop") << QStringList{"stop"} << false << "" << stopped << 1 << 0 << true;
+        QTest::newRow("next") << QStringList{"next"} << false << "" << playing << 2 << 0 << true;
+        QTest::newRow("previous") << QStringList{"previous"} << false << "" << playing << 0 << 0 << true;
+        QTest::newRow("set position") << QStringList{"position", "1.2"} << true << "" << playing << 1 << 30 << true;
+        QTest::newRow("seek back") << QStringList{"position", "0.2-"} << false << "" << playing << 1 << 5 << true;
+        QTest::newRow("seek past the end") << QStringList{"position", "9+"} << false << "" << playing << 1 << 49
+                                           << true;
+        QTest::newRow("loop") << QStringList{"loop"} << false << "Playlist" << playing << 1 << 10 << true;
+        QTest::newRow("loop none") << QStringList{"loop", "None"} << false << "" << playing << 1 << 10 << false;
+    }
+    void playerctlDrivesThePlayer()
+    {
+        QFETCH(QStringList, command);
+        QFETCH(bool, paused);
+        QFETCH(QString, output);
+        QFETCH(int, mode);
+        QFETCH(int, playIndex);
+        QFETCH(int, position);
+        QFETCH(bool, repeat);
+
+        Program program;
+        program.start(1);
+        program.engine->advance(10);
+        if (paused)
+            program.f2.Panel1Click();
+
+        QCOMPARE(playerctl(command), output);
+        QTRY_COMPARE(program.f1.MPlay1.Mode(), mode);
+        QCOMPARE(program.f1.PlayIndex, playIndex);
+        QCOMPARE(program.f1.MPlay1.FileName(), movies[playIndex]);
+        QCOMPARE(program.f1.MPlay1.Position(), position);
+        QCOMPARE(program.option("Rep1")->isChecked(), repeat);
+        QVERIFY(program.boxes.errors.isEmpty());
+    }
+
+    void playStartsAnEntryWhenNothingIsOpen_data()
+    {
+        QTest::addColumn<int>("selected");
+        QTest::addColumn<int>("started");
+        QTest::newRow("none selected: the first") << -1 << 0;
+        QTest::newRow("the selected one") << 2 << 2;
+    }
+    void playStartsAnEntryWhenNothingIsOpen()
+    {
+        QFETCH(int, selected);
+        QFETCH(int, started);
+        Program program;
+        program.f1.selectEntry(selected);
+        QCOMPARE(playerctl({"play"}), QString());
+        QCOMPARE(program.f1.PlayIndex, started);
+        QCOMPARE(program.f1.MPlay1.FileName(), movies[started]);
+        QCOMPARE(program.f1.MPlay1.Mode(), int(MediaPlayer::mpPlaying));
+    }
+
+    void raiseShowsTheListAndQuitEndsTheProgram()
+    {
+        Program program;
+        QVERIFY(!program.f1.isVisible());
+        QVERIFY(callRoot("Raise"));
+        QVERIFY(program.f1.isVisible());
+        // A shown list stays shown, where the icon's click would hide it.
+        QVERIFY(callRoot("Raise"));
+        QVERIFY(program.f1.isVisible());
+
+        QVERIFY(callRoot("Quit"));
+        QVERIFY(!program.f1.isVisible());
+        QVERIFY(QFile::exists(program.folder.filePath("kavelo.ini")));
+        QVERIFY(program.boxes.errors.isEmpty());
+    }
+
+    void listEndsNextAndPreviousUnlessRepeating()
+    {
+        Program program;
+        program.option("Rep1")->setChecked(false);
+        program.start(2);
+        playerctl({"next"});
+        QCOMPARE(program.f1.PlayIndex, 2);
+        program.option("Rep1")->setChecked(true);
+        QCOMPARE(playerctl({"next"}), QString());
+        QCOMPARE(program.f1.PlayIndex, 0);
+        QCOMPARE(program.f1.MPlay1.FileName(), movies[0]);
+
+        program.option("Rep1")->setChecked(false);
+        playerctl({"previous"});
+        QCOMPARE(program.f1.PlayIndex, 0);
+        program.option("Rep1")->setChecked(true);
+        QCOMPARE(playerctl({"previous"}), QString());
+        QCOMPARE(program.f1.PlayIndex, 2);
+        QCOMPARE(program.f1.MPlay1.FileName(), movies[2]);
+    }
+
+    void changesReachTheDesktop()
+    {
+        Program program;
+        PropertyWatch watch(bus->address);
+        program.option("Rep1")->setChecked(false);
+        program.start(2);
+        QTRY_COMPARE(watch.seen.value("PlaybackStatus"), QVariantList{"Playing"});
+        QCOMPARE(watch.seen.value("CanGoNext"), QVariantList{false});
+        const QVariantMap metadata = qdbus_cast<QVariantMap>(watch.seen.value("Metadata").value(0));
+        QCOMPARE(metadata.value("xesam:title").toString(), "c.mpg");
+
+        program.f2.Panel1Click();
+        QTRY_COMPARE(watch.seen.value("PlaybackStatus"), (QVariantList{"Playing", "Paused"}));
+        program.option("Rep1")->setChecked(true);
+        QTRY_COMPARE(watch.seen.value("CanGoNext"), (QVariantList{false, true}));
+        QCOMPARE(watch.seen.value("LoopStatus"), (QVariantList{"None", "Playlist"}));
+        QCOMPARE(watch.seen.value("CanGoPrevious"), QVariantList{true});
+        program.f1.DelAll1Click();
+        QTRY_COMPARE(watch.seen.value("CanGoNext"), (QVariantList{false, true, false}));
+        QCOMPARE(watch.seen.value("CanGoPrevious"), (QVariantList{true, false}));
+        // A poll sends nothing that has not changed.
+        QTest::qWait(1100);
+        QCOMPARE(watch.seen.value("Metadata").size(), 1);
+        QCOMPARE(watch.seen.value("PlaybackStatus").size(), 2);
+    }
+
+    void aSecondCopyTakesANameOfItsOwn()
+    {
+        QDBusConnection first = QDBusConnection::connectToBus(QString::fromLatin1(bus->address), "first copy");
+        QVERIFY(first.registerService(mprisName));
+        {
+            Program program;
+            const QString list = playerctl({"-l"});
+            const QString instance = QStringLiteral("kavelo.instance%1").arg(QCoreApplication::applicationPid());
+            QVERIFY2(list.split('\n').contains(instance), qPrintable(list));
+        }
+        QDBusConnection::disconnectFromBus("first copy");
+    }
+
+    void mediaKeys_data()
+    {
+        QTest::addColumn<bool>("onList");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("paused");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("playIndex");
+
+        const int playing = MediaPlayer::mpPlaying;
+        const int pausedMode = MediaPlayer::mpPaused;
+        for (const bool onList : {false, true}) {
+            const char* window = onList ? "list: " : "video: ";
+            const auto row = [&](const char* name) -> QTestData& {
+                return QTest::addRow("%s%s", window, name) << onList;
+            };
+            row("play-pause") << int(Qt::Key_MediaTogglePlayPause) << false << pausedMode << 1;
+            row("play key, playing") << int(Qt::Key_MediaPlay) << false << pausedMode << 1;
+            row("play key, paused") << int(Qt::Key_MediaPlay) << true << playing << 1;
+            row("pause") << int(Qt::Key_MediaPause) << false << pausedMode << 1;
+            row("pause, paused") << int(Qt::Key_MediaPause) << true << pausedMode << 1;
+            row("stop") << int(Qt::Key_MediaStop) << false << int(MediaPlayer::mpStopped) << 1;
+            row("next") << int(Qt::Key_MediaNext) << false << playing << 2;
+            row("previous") << int(Qt::Key_MediaPrevious) << true << playing << 0;
+        }
+    }
+    void mediaKeys()
+    {
+        QFETCH(bool, onList);
+        QFETCH(int, key);
+        QFETCH(bool, paused);
+        QFETCH(int, mode);
+        QFETCH(int, playIndex);
+
+        Program program;
+        program.start(1);
+        if (paused)
+            program.f2.Panel1Click();
+        // Media keys carry no text, which keyClick cannot send.
+        QTest::sendKeyEvent(QTest::Click, onList ? static_cast<QWidget*>(program.listBox()) : &program.f2, Qt::Key(key),
+                            QString(), Qt::NoModifier);
+        QCOMPARE(program.f1.MPlay1.Mode(), mode);
+        QCOMPARE(program.f1.PlayIndex, playIndex);
+        QCOMPARE(program.f1.MPlay1.FileName(), movies[playIndex]);
+    }
+};
+
+QTEST_MAIN(TestDesktop)
+#include "test_desktop.moc"
