@@ -115,6 +115,14 @@ int main(int argc, char* argv[])
     for (const Clip& clip : clips)
         f1.AddFile(clip.path);
     windows.form2->move(spot.topLeft());
+    // As the program starts: the list window shown, out of the spot, the
+    // engine's library loading behind it; the first Enter comes a second later.
+    f1.move(spot.right() + 100, 0);
+    f1.show();
+    MpvBackend::loadEngineOnceShown(f1);
+    QEventLoop beforeEnter;
+    QTimer::singleShot(1000, &beforeEnter, &QEventLoop::quit);
+    beforeEnter.exec();
 
     std::printf("first frame on screen, median of %d (ms)\n", repetitions);
     std::printf("%-10s %8s %8s %12s %12s\n", "clip", "kavelo", "mpv", "mpv gpu-sw", "ratio (sw)");

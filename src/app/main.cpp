@@ -20,6 +20,7 @@ int main(int argc, char* argv[])
         // Where the settings live is decided once, for this user, before anything is read.
         KaveloWindows windows(std::make_unique<MpvBackend>(), settingsFilesFor(QCoreApplication::applicationFilePath()));
         windows.form1->show();
+        MpvBackend::loadEngineOnceShown(*windows.form1);
         QApplication::exec();
     } catch (const Exception& failure) {
         showFailure(failure);

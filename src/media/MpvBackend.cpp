@@ -2,6 +2,7 @@
 
 #include "Errors.h"
 #include "FileSystem.h"
+#include "MpvLibrary.h"
 #include "VideoSurface.h"
 
 #include <QDeadlineTimer>
@@ -17,7 +18,6 @@
 #include <limits>
 #include <map>
 #include <optional>
-#include <mpv/client.h>
 #include <vector>
 
 namespace {
@@ -97,9 +97,9 @@ const char* const localFileOptions[][2] = {
 
 bool setOption(mpv_handle* mpv, const char* name, const char* value)
 {
-    const int error = mpv_set_option_string(mpv, name, value);
+    const int error = libmpv().set_option_string(mpv, name, value);
     if (error < 0)
-        qCWarning(lcMedia, "option %s=%s refused: %s", name, value, mpv_error_string(error));
+        qCWarning(lcMedia, "option %s=%s refused: %s", name, value, libmpv().error_string(error));
     return error >= 0;
 }
 
@@ -227,7 +227,7 @@ struct MpvBackend::Private {
     {
         wakeupPosted = false;
         for (;;) {
-            const mpv_event* event = mpv_wait_event(mpv, 0);
+            const mpv_event* event = libmpv().wait_event(mpv, 0);
             if (event->event_id == MPV_EVENT_NONE)
                 break;
             handle(*event);
@@ -315,7 +315,7 @@ struct MpvBackend::Private {
                 return false;
             if (surface)
                 surface->takeFrame();
-            const mpv_event* event = mpv_wait_event(mpv, 0.002);
+            const mpv_event* event = libmpv().wait_event(mpv, 0.002);
             if (event->event_id != MPV_EVENT_NONE)
                 handle(*event);
         }
@@ -328,7 +328,7 @@ struct MpvBackend::Private {
         args.push_back(nullptr);
         const uint64_t id = nextRequest++;
         replies[id];
-        if (const int error = mpv_command_async(mpv, id, args.data()); error < 0)
+        if (const int error = libmpv().command_async(mpv, id, args.data()); error < 0)
             replies[id] = Reply{true, error, {}};
         return id;
     }
@@ -337,7 +337,7 @@ struct MpvBackend::Private {
     {
         const uint64_t id = nextRequest++;
         replies[id];
-        if (const int error = mpv_get_property_async(mpv, id, name, MPV_FORMAT_NODE); error < 0)
+        if (const int error = libmpv().get_property_async(mpv, id, name, MPV_FORMAT_NODE); error < 0)
             replies[id] = Reply{true, error, {}};
         return id;
     }
@@ -372,7 +372,7 @@ struct MpvBackend::Private {
 
     [[noreturn]] void failLoad(int error, QDeadlineTimer deadline)
     {
-        qCWarning(lcMedia, "%s: %s", path.constData(), error < 0 ? mpv_error_string(error) : "ended while loading");
+        qCWarning(lcMedia, "%s: %s", path.constData(), error < 0 ? libmpv().error_string(error) : "ended while loading");
         stop(deadline);
         throw EMCIDeviceError(failureText(error));
     }
@@ -389,11 +389,11 @@ MpvBackend::~MpvBackend()
 {
     if (!d->mpv)
         return;
-    mpv_set_wakeup_callback(d->mpv, nullptr, nullptr);
+    libmpv().set_wakeup_callback(d->mpv, nullptr, nullptr);
     // The render context goes before the core it belongs to.
     if (d->surface)
         d->surface->release();
-    mpv_terminate_destroy(d->mpv);
+    libmpv().terminate_destroy(d->mpv);
 }
 
 void MpvBackend::setDisplay(QWidget* panel)
@@ -401,11 +401,16 @@ void MpvBackend::setDisplay(QWidget* panel)
     d->panel = panel;
 }
 
+void MpvBackend::loadEngineOnceShown(QWidget& window)
+{
+    loadLibmpvOnceShown(window);
+}
+
 mpv_handle* MpvBackend::newCore(QByteArray& refusedOption)
 {
     // libmpv refuses to start with any other numeric locale; Qt sets the user's.
     std::setlocale(LC_NUMERIC, "C");
-    mpv_handle* mpv = mpv_create();
+    mpv_handle* mpv = libmpv().create();
     if (!mpv)
         return nullptr;
     for (const auto& option : options)
@@ -413,8 +418,8 @@ mpv_handle* MpvBackend::newCore(QByteArray& refusedOption)
     for (const auto& option : localFileOptions)
         if (!setOption(mpv, option[0], option[1]) && refusedOption.isEmpty())
             refusedOption = option[0];
-    if (mpv_initialize(mpv) < 0) {
-        mpv_terminate_destroy(mpv);
+    if (libmpv().initialize(mpv) < 0) {
+        libmpv().terminate_destroy(mpv);
         return nullptr;
     }
     return mpv;
@@ -428,11 +433,11 @@ void MpvBackend::start()
     if (!mpv)
         throw EMCIDeviceError(unknownError);
     d->mpv = mpv;
-    mpv_observe_property(mpv, TimePos, "time-pos", MPV_FORMAT_DOUBLE);
-    mpv_observe_property(mpv, EofReached, "eof-reached", MPV_FORMAT_FLAG);
-    mpv_observe_property(mpv, DWidth, "dwidth", MPV_FORMAT_INT64);
-    mpv_observe_property(mpv, DHeight, "dheight", MPV_FORMAT_INT64);
-    mpv_set_wakeup_callback(mpv, Private::onWakeup, d.get());
+    libmpv().observe_property(mpv, TimePos, "time-pos", MPV_FORMAT_DOUBLE);
+    libmpv().observe_property(mpv, EofReached, "eof-reached", MPV_FORMAT_FLAG);
+    libmpv().observe_property(mpv, DWidth, "dwidth", MPV_FORMAT_INT64);
+    libmpv().observe_property(mpv, DHeight, "dheight", MPV_FORMAT_INT64);
+    libmpv().set_wakeup_callback(mpv, Private::onWakeup, d.get());
     if (!d->panel)
         return;
     d->surface = new VideoSurface(mpv, d->output ? *d->output : suitedVideoOutput(), d->panel);
@@ -525,12 +530,12 @@ void MpvBackend::setPaused(bool paused)
         }
         d->eofMasked = false;
         d->heldUnit.reset();
-        mpv_set_property_async(d->mpv, 0, "pause", MPV_FORMAT_FLAG, &flag);
+        libmpv().set_property_async(d->mpv, 0, "pause", MPV_FORMAT_FLAG, &flag);
         return;
     }
     const uint64_t id = d->nextRequest++;
     d->replies[id];
-    if (const int error = mpv_set_property_async(d->mpv, id, "pause", MPV_FORMAT_FLAG, &flag); error < 0)
+    if (const int error = libmpv().set_property_async(d->mpv, id, "pause", MPV_FORMAT_FLAG, &flag); error < 0)
         d->replies[id] = Reply{true, error, {}};
     // Requests run in order: read after the pause has taken, the position is
     // the frame playback halted on, not a report still on its way.

@@ -40,7 +40,12 @@ public:
 
     // A core with the program's options, initialised; null if mpv will not
     // start. The first local-file option it refused goes to refusedOption.
+    // Throws EMCIDeviceError when libmpv cannot be loaded.
     static mpv_handle* newCore(QByteArray& refusedOption);
+
+    // The program is not linked with libmpv: it is loaded once window has
+    // been painted, so that neither the start nor the first open waits for it.
+    static void loadEngineOnceShown(QWidget& window);
 
 private:
     void start();

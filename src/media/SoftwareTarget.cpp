@@ -1,9 +1,10 @@
 #include "SoftwareTarget.h"
 
+#include "MpvLibrary.h"
+
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <mpv/render.h>
 
 namespace {
 constexpr qsizetype alignment = 64;
@@ -67,5 +68,5 @@ void SoftwareTarget::renderInPlace(mpv_render_context* render, QImage& image)
         {MPV_RENDER_PARAM_BLOCK_FOR_TARGET_TIME, &block},
         {MPV_RENDER_PARAM_INVALID, nullptr},
     };
-    mpv_render_context_render(render, params);
+    libmpv().render_context_render(render, params);
 }

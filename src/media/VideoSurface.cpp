@@ -1,5 +1,7 @@
 #include "VideoSurface.h"
 
+#include "MpvLibrary.h"
+
 #include <QBackingStore>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -69,7 +71,7 @@ VideoSurface::VideoSurface(mpv_handle* mpv, VideoOutput output, QWidget* panel) 
     if (m_output == VideoOutput::Software)
         createSoftware(mpv);
     if (m_render)
-        mpv_render_context_set_update_callback(m_render, onUpdate, this);
+        libmpv().render_context_set_update_callback(m_render, onUpdate, this);
 }
 
 VideoSurface::~VideoSurface()
@@ -93,7 +95,7 @@ bool VideoSurface::createOpenGL(mpv_handle* mpv)
         {MPV_RENDER_PARAM_OPENGL_INIT_PARAMS, &gl},
         {MPV_RENDER_PARAM_INVALID, nullptr},
     };
-    const bool created = mpv_render_context_create(&m_render, mpv, params) >= 0;
+    const bool created = libmpv().render_context_create(&m_render, mpv, params) >= 0;
     context->doneCurrent();
     if (!created) {
         m_render = nullptr;
@@ -114,7 +116,7 @@ void VideoSurface::createSoftware(mpv_handle* mpv)
         {MPV_RENDER_PARAM_API_TYPE, const_cast<char*>(MPV_RENDER_API_TYPE_SW)},
         {MPV_RENDER_PARAM_INVALID, nullptr},
     };
-    if (mpv_render_context_create(&m_render, mpv, params) < 0)
+    if (libmpv().render_context_create(&m_render, mpv, params) < 0)
         m_render = nullptr;
 }
 
@@ -124,7 +126,7 @@ void VideoSurface::release()
         return;
     if (m_context)
         m_context->makeCurrent(m_offscreen.get());
-    mpv_render_context_free(m_render);
+    libmpv().render_context_free(m_render);
     m_render = nullptr;
     if (m_context)
         m_context->doneCurrent();
@@ -141,7 +143,7 @@ void VideoSurface::onUpdate(void* surface)
 void VideoSurface::takeFrame()
 {
     m_updatePosted = false;
-    if (!m_render || !(mpv_render_context_update(m_render) & MPV_RENDER_UPDATE_FRAME))
+    if (!m_render || !(libmpv().render_context_update(m_render) & MPV_RENDER_UPDATE_FRAME))
         return;
     draw();
     if (isExposed())
@@ -181,7 +183,7 @@ void VideoSurface::drawOpenGL(bool shown)
         {MPV_RENDER_PARAM_SKIP_RENDERING, &skip},
         {MPV_RENDER_PARAM_INVALID, nullptr},
     };
-    mpv_render_context_render(m_render, params);
+    libmpv().render_context_render(m_render, params);
     if (shown)
         m_context->swapBuffers(this);
 }
@@ -197,7 +199,7 @@ void VideoSurface::drawSoftware(bool shown)
             {MPV_RENDER_PARAM_BLOCK_FOR_TARGET_TIME, &block},
             {MPV_RENDER_PARAM_INVALID, nullptr},
         };
-        mpv_render_context_render(m_render, params);
+        libmpv().render_context_render(m_render, params);
         return;
     }
     if (m_store->size() != area.size())

@@ -2,53 +2,36 @@
 #include "Errors.h"
 #include "MediaPlayer.h"
 #include "MpvBackend.h"
+#include "MpvLibrary.h"
 
 #include <QVBoxLayout>
 #include <QtTest>
 #include <arpa/inet.h>
 #include <cstring>
-#include <dlfcn.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
-
-// The few libmpv calls the tests make to hold up or refuse what the device asks.
-struct mpv_handle;
-extern "C" {
-mpv_handle* mpv_create_client(mpv_handle* core, const char* name);
-int mpv_hook_add(mpv_handle* client, uint64_t reply, const char* name, int priority);
-void mpv_destroy(mpv_handle* client);
-}
 
 namespace {
 // The option the engine is to refuse, as if it did not know it.
 const char* refusedOption = nullptr;
 // The engine core made last.
 mpv_handle* lastCore = nullptr;
+// libmpv's own, which the stand-ins below call.
+MpvFunctions real;
 
-template <class Function>
-Function* libmpv(const char* name)
-{
-    return reinterpret_cast<Function*>(::dlsym(RTLD_NEXT, name));
-}
-}
-
-// These stand in for libmpv's own, which they call.
-extern "C" int mpv_set_option_string(mpv_handle* handle, const char* name, const char* value)
+int refusingSetOption(mpv_handle* handle, const char* name, const char* value)
 {
     if (refusedOption && std::strcmp(name, refusedOption) == 0)
-        return -5; // MPV_ERROR_OPTION_NOT_FOUND
-    static const auto real = libmpv<int(mpv_handle*, const char*, const char*)>("mpv_set_option_string");
-    return real(handle, name, value);
+        return MPV_ERROR_OPTION_NOT_FOUND;
+    return real.set_option_string(handle, name, value);
 }
 
-extern "C" mpv_handle* mpv_create()
+mpv_handle* recordingCreate()
 {
-    static const auto real = libmpv<mpv_handle*()>("mpv_create");
-    return lastCore = real();
+    return lastCore = real.create();
 }
 
-namespace {
 // A listening socket on the loopback that tells whether anyone connected.
 struct Listener {
     int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
@@ -140,6 +123,15 @@ class TestMediaDevice : public QObject {
     }
 
 private slots:
+    // The device's calls to libmpv that tests hold up or refuse go through these.
+    void initTestCase()
+    {
+        MpvFunctions& functions = libmpv();
+        real = functions;
+        functions.set_option_string = refusingSetOption;
+        functions.create = recordingCreate;
+    }
+
     // Tests without an output column draw the way the machine suits.
     void init() { use(suitedVideoOutput()); }
 

@@ -1,0 +1,50 @@
+#include "MpvBackend.h"
+#include "MpvLibrary.h"
+#include "Parts.h"
+#include "RecordingBoxes.h"
+#include "TForm1.h"
+#include "TForm2.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+// The program on a machine without libmpv: it starts and shows its list as
+// ever, and says why at each open.
+class TestMissingLibmpv : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { setLibmpvFileName("libkavelo-no-such-engine.so.2"); }
+
+    void startsAndFailsAtEachOpen()
+    {
+        RecordingBoxes boxes;
+        QTemporaryDir folder;
+        KaveloWindows windows(std::make_unique<MpvBackend>(), SettingsFiles::single(folder.filePath("kavelo.ini")));
+        TForm1& f1 = *windows.form1;
+        f1.AddFile(KAVELO_TEST_DATA "/red.mpg");
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("libkavelo-no-such-engine\\.so\\.2: cannot open"));
+        f1.show();
+        MpvBackend::loadEngineOnceShown(f1);
+        QVERIFY(QTest::qWaitForWindowExposed(&f1));
+        QTest::qWait(200);
+        QVERIFY(boxes.errors.isEmpty());
+
+        const QString failure = QStringLiteral("再生ｴﾝｼﾞﾝ libkavelo-no-such-engine.so.2 を読み込めないため開けません.");
+        auto* list = part<QListView>(f1, "ListBox1");
+        f1.selectEntry(0);
+        QTest::keyClick(list, Qt::Key_Return);
+        QCOMPARE(boxes.errors, QStringList{failure});
+        QCOMPARE(f1.MPlay1.DeviceID(), 0);
+        QVERIFY(!windows.form2->isVisible());
+        // Not loaded once, not loaded later: each open says so.
+        QTest::keyClick(list, Qt::Key_Return);
+        QCOMPARE(boxes.errors, QStringList({failure, failure}));
+        // The rest of the program goes on: the close writes the list.
+        f1.close();
+        QVERIFY(QFile(folder.filePath("kavelo.ini")).size() > 0);
+    }
+};
+
+QTEST_MAIN(TestMissingLibmpv)
+#include "test_missinglibmpv.moc"
