@@ -16,6 +16,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -103,6 +104,35 @@ struct X {
         }
     }
 };
+
+// "[runs] EXECUTABLE...": the number of runs (5 unless given) and where the executables start in argv; nothing after a usage message.
+std::optional<std::pair<int, int>> runsAndFirst(int argc, char* argv[], const char* executables)
+{
+    int first = 1;
+    int runs = 5;
+    if (argc > 1 && std::all_of(argv[1], argv[1] + std::strlen(argv[1]), ::isdigit)) {
+        runs = std::max(1, std::atoi(argv[1]));
+        first = 2;
+    }
+    if (first >= argc) {
+        std::fprintf(stderr, "usage: %s [runs] %s...\n", argv[0], executables);
+        return std::nullopt;
+    }
+    return std::pair(runs, first);
+}
+
+// Whether the X server is there; if so, its root's new windows are watched.
+bool watchNewWindows(X& x)
+{
+    if (xcb_connection_has_error(x.c)) {
+        std::fprintf(stderr, "no X server\n");
+        return false;
+    }
+    const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    xcb_change_window_attributes(x.c, x.screen->root, XCB_CW_EVENT_MASK, &mask);
+    xcb_flush(x.c);
+    return true;
+}
 
 struct Figures {
     // rss: the peak after idling; shownRss: the peak when the window was painted.

@@ -12,24 +12,13 @@ using namespace startclose;
 
 int main(int argc, char* argv[])
 {
-    int first = 1;
-    int runs = 5;
-    if (argc > 1 && std::all_of(argv[1], argv[1] + std::strlen(argv[1]), ::isdigit)) {
-        runs = std::max(1, std::atoi(argv[1]));
-        first = 2;
-    }
-    if (first >= argc) {
-        std::fprintf(stderr, "usage: %s [runs] KAVELO...\n", argv[0]);
+    const auto arguments = runsAndFirst(argc, argv, "KAVELO");
+    if (!arguments)
         return 2;
-    }
+    const auto [runs, first] = *arguments;
     X x;
-    if (xcb_connection_has_error(x.c)) {
-        std::fprintf(stderr, "no X server\n");
+    if (!watchNewWindows(x))
         return 2;
-    }
-    const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
-    xcb_change_window_attributes(x.c, x.screen->root, XCB_CW_EVENT_MASK, &mask);
-    xcb_flush(x.c);
 
     const fs::path bare = fs::canonical("/proc/self/exe").parent_path() / "bench_bare_window";
     Figures bareFigures;
