@@ -21,6 +21,7 @@ void PlaylistModel::append(QByteArrayList paths)
     if (paths.isEmpty())
         return;
     beginInsertRows({}, size(), size() + static_cast<int>(paths.size()) - 1);
+    ++m_revision;
     if (m_paths.isEmpty())
         m_paths = std::move(paths);
     else
@@ -31,6 +32,7 @@ void PlaylistModel::append(QByteArrayList paths)
 void PlaylistModel::removeAt(int i)
 {
     beginRemoveRows({}, i, i);
+    ++m_revision;
     m_paths.removeAt(i);
     endRemoveRows();
 }
@@ -38,12 +40,14 @@ void PlaylistModel::removeAt(int i)
 void PlaylistModel::exchangeWithNext(int i)
 {
     m_paths.swapItemsAt(i, i + 1);
+    ++m_revision;
     emit dataChanged(index(i), index(i + 1));
 }
 
 void PlaylistModel::clear()
 {
     beginResetModel();
+    ++m_revision;
     m_paths.clear();
     endResetModel();
 }

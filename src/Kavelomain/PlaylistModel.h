@@ -17,6 +17,7 @@ public:
     QByteArray folder(int i) const;
     QByteArray name(int i) const;
     const QByteArray& fullPath(int i) const { return m_paths.at(i); }
+    const QByteArrayList& fullPaths() const { return m_paths; }
 
     // At the end, in order, as one insertion: views lay out and repaint once.
     void append(QByteArrayList paths);
@@ -24,10 +25,13 @@ public:
     // Exchanges entries i and i + 1.
     void exchangeWithNext(int i);
     void clear();
+    // Goes up with every change to the entries: equal revisions, equal lists.
+    quint64 revision() const { return m_revision; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
 private:
     QByteArrayList m_paths;
+    quint64 m_revision = 0;
 };

@@ -9,6 +9,7 @@
 #include <QMainWindow>
 #include <QTimer>
 #include <memory>
+#include <optional>
 
 class Mpris;
 class ProfileFile;
@@ -148,6 +149,14 @@ private:
     QTimer m_desktopUpdate;
     std::unique_ptr<ScreenSaverInhibitor> m_screenSaver;
     std::unique_ptr<Mpris> m_mpris;
+    // settings.cpp: the settings file as it was when it last held the playlist, and the list's revision then.
+    struct SavedList {
+        FileStamp file;
+        quint64 revision;
+    };
+    std::optional<SavedList> m_listInSettings;
+    // The settings file holds the playlist as it stands: neither has changed since it was read or written.
+    bool settingsHoldTheList() const;
 };
 
 // What the program asks of the application object before any window exists.

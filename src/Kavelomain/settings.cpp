@@ -103,6 +103,8 @@ void TForm1::readSettings()
 {
     if (!QFileInfo(settingsFiles.read).isFile())
         return;
+    // Taken before the file is read: a change in between then shows at the close.
+    const std::optional<FileStamp> stamp = fileStamp(settingsFiles.read);
     QByteArrayList entries;
     {
         const ProfileFile ini(settingsFiles.read);
@@ -122,7 +124,16 @@ void TForm1::readSettings()
         entries = savedEntries(ini);
     }
     // Added once the file's text is let go: a long list reuses its memory.
+    const QByteArrayList saved = entries;
     AddFiles(std::move(entries));
+    if (stamp && settingsFiles.read == settingsFiles.write && PathList && PathList->fullPaths() == saved)
+        m_listInSettings = SavedList{*stamp, PathList->revision()};
+}
+
+bool TForm1::settingsHoldTheList() const
+{
+    return m_listInSettings && m_listInSettings->revision == PathList->revision()
+        && fileStamp(settingsFiles.write) == m_listInSettings->file;
 }
 
 void TForm1::writeSettings()
@@ -144,13 +155,18 @@ void TForm1::writeSettings()
     for (const Option& option : options())
         ini.writeBool(systemSection, option.key, option.item->isChecked());
 
-    const int count = PathList->size();
-    ini.writeInteger(fileSection, "Num", count);
-    std::array<char, 16> key;
-    for (int i = 0; i < count; ++i)
-        ini.writeText(fileSection, entryKey(i, key), fullPath(i));
+    // A long list costs most of the close; a file that holds it already needs none of it written.
+    if (!settingsHoldTheList()) {
+        const int count = PathList->size();
+        ini.writeInteger(fileSection, "Num", count);
+        std::array<char, 16> key;
+        for (int i = 0; i < count; ++i)
+            ini.writeText(fileSection, entryKey(i, key), fullPath(i));
+    }
 
     ini.save();
+    if (const std::optional<FileStamp> written = fileStamp(settingsFiles.write))
+        m_listInSettings = SavedList{*written, PathList->revision()};
 }
 
 void TForm1::writeSettingsWhenSessionEnds()

@@ -49,3 +49,11 @@ void makeFoldersFor(const QString& fileName)
             break;
     }
 }
+
+std::optional<FileStamp> fileStamp(const QString& fileName)
+{
+    const QFileInfo file(fileName);
+    if (!file.isFile())
+        return std::nullopt;
+    return FileStamp{file.absoluteFilePath(), file.size(), file.lastModified()};
+}

@@ -305,6 +305,54 @@ private slots:
         QCOMPARE(again.entries(), (QByteArrayList{"/m/1.mpg", "/m/3.mpg"}));
     }
 
+    // A close leaves the playlist alone only while the file holds it as it stands:
+    // every change to either, since the start or since the last write, is written over.
+    void closeWritesTheListWhereItChanged_data()
+    {
+        QTest::addColumn<QByteArray>("saved");
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QByteArrayList>("written");
+        const QByteArray two = "[FILE]\nNum=2\nF0=/m/a.mpg\nF1=/m/b.mpg\n";
+        const QByteArrayList same{"/m/a.mpg", "/m/b.mpg"};
+        QTest::newRow("nothing") << two << "" << same;
+        QTest::newRow("file rewritten by another program") << two << "rewrite" << same;
+        QTest::newRow("file rewritten after a session-end write") << two << "session end, rewrite" << same;
+        QTest::newRow("entry refused at start") << QByteArray("[FILE]\nNum=3\nF0=/m/a.mpg\nF1=/m/x.txt\nF2=/m/b.mpg\n") << "" << same;
+        QTest::newRow("missing entry at start") << QByteArray("[FILE]\nNum=3\nF0=/m/a.mpg\nF2=/m/b.mpg\n") << "" << same;
+        QTest::newRow("entry moved") << two << "down" << QByteArrayList{"/m/b.mpg", "/m/a.mpg"};
+        QTest::newRow("entry moved after a session-end write") << two << "session end, down" << QByteArrayList{"/m/b.mpg", "/m/a.mpg"};
+        QTest::newRow("entry added") << two << "add" << QByteArrayList{"/m/a.mpg", "/m/b.mpg", "/m/c.mpg"};
+        QTest::newRow("list emptied") << two << "delete all" << QByteArrayList{};
+    }
+
+    void closeWritesTheListWhereItChanged()
+    {
+        QFETCH(QByteArray, saved);
+        QFETCH(QString, change);
+        QFETCH(QByteArrayList, written);
+        writeBytes(m_file, saved);
+        {
+            Program program(m_file);
+            for (const QString& step : change.split(QStringLiteral(", "), Qt::SkipEmptyParts)) {
+                if (step == u"rewrite")
+                    writeBytes(m_file, "[FILE]\nNum=1\nF0=/m/written-by-another-program.mpg\n");
+                else if (step == u"session end")
+                    endSession();
+                else if (step == u"down") {
+                    program.f1.selectEntry(0);
+                    program.f1.Down1Click();
+                } else if (step == u"add")
+                    program.f1.AddFile("/m/c.mpg");
+                else if (step == u"delete all")
+                    program.f1.DelAll1Click();
+            }
+            QVERIFY(program.close());
+        }
+        QCOMPARE(Program(m_file).entries(), written);
+        const ProfileFile file(m_file);
+        QCOMPARE(file.readInteger("FILE", "Num", -1), written.size());
+    }
+
     void maximizedComesBackAsOrdinaryWindow()
     {
         QRect maximized;
