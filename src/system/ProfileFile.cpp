@@ -120,30 +120,42 @@ void ProfileFile::parse(const QByteArray& text)
     if (firstBreak > 0 && text.at(firstBreak - 1) == '\r')
         m_eol = "\r\n";
 
-    Section* current = &m_sections.back();
+    // Only the headers are looked for here; a section's lines are made when it is first used.
+    qsizetype sectionStart = 0;
     for (qsizetype start = 0; start < text.size();) {
         const qsizetype next = text.indexOf('\n', start);
         const qsizetype stop = next < 0 ? text.size() : next + 1;
-        // A view, not a copy: m_text outlives every line read from it.
-        const QByteArray line = QByteArray::fromRawData(text.constData() + start, stop - start);
-        start = stop;
-
-        const QByteArrayView content = withoutEnding(line).trimmed();
-        if (const auto name = sectionName(content)) {
+        const auto name = sectionName(withoutEnding(QByteArrayView(text).sliced(start, stop - start)).trimmed());
+        if (name) {
+            m_sections.back().text = QByteArrayView(text).sliced(sectionStart, start - sectionStart);
             const QByteArray nameKey = lowered(*name);
             if (!m_sectionIndex.contains(nameKey))
                 m_sectionIndex.insert(nameKey, m_sections.size());
             m_sections.append(Section{});
-            current = &m_sections.back();
-            current->lines.append(line);
-            current->end = 1;
-            continue;
+            m_sections.back().headed = true;
+            sectionStart = start;
         }
-        current->lines.append(line);
-        if (content.isEmpty())
-            continue;
-        current->end = current->lines.size();
+        start = stop;
     }
+    m_sections.back().text = QByteArrayView(text).sliced(sectionStart);
+}
+
+void ProfileFile::split(const Section& section)
+{
+    if (section.split)
+        return;
+    const QByteArrayView text = section.text;
+    section.end = 0;
+    for (qsizetype start = 0; start < text.size();) {
+        const qsizetype next = text.indexOf('\n', start);
+        const qsizetype stop = next < 0 ? text.size() : next + 1;
+        // A view, not a copy: m_text outlives every line read from it.
+        section.lines.append(QByteArray::fromRawData(text.data() + start, stop - start));
+        if (!withoutEnding(section.lines.back()).trimmed().isEmpty())
+            section.end = section.lines.size();
+        start = stop;
+    }
+    section.split = true;
 }
 
 const ProfileFile::Section* ProfileFile::findSection(QByteArrayView section) const
@@ -166,6 +178,7 @@ void ProfileFile::index(const Section& section)
 {
     if (section.indexed)
         return;
+    split(section);
     section.keys.reserve(section.lines.size());
     // Line 0 is the section's header.
     for (qsizetype i = 1; i < section.lines.size(); ++i) {
@@ -196,6 +209,7 @@ void ProfileFile::forEachKey(QByteArrayView section,
     const Section* found = findSection(section);
     if (!found)
         return;
+    split(*found);
     // Line 0 is the section's header.
     for (qsizetype i = 1; i < found->lines.size(); ++i) {
         if (const auto key = keyOf(withoutEnding(found->lines.at(i)).trimmed()))
@@ -206,7 +220,9 @@ void ProfileFile::forEachKey(QByteArrayView section,
 qsizetype ProfileFile::lineCount(QByteArrayView section) const
 {
     const Section* found = findSection(section);
-    return found ? found->lines.size() : 0;
+    if (!found)
+        return 0;
+    return found->split ? found->lines.size() : found->text.count('\n') + 1;
 }
 
 QByteArray ProfileFile::readText(QByteArrayView section, QByteArrayView key, const QByteArray& fallback) const
@@ -236,6 +252,8 @@ void ProfileFile::writeText(QByteArrayView section, QByteArrayView key, QByteArr
     auto s = m_sectionIndex.constFind(sectionKey);
     if (s == m_sectionIndex.constEnd()) {
         Section added;
+        added.headed = true;
+        added.split = true;
         added.lines.append('[' + section.toByteArray() + ']' + m_eol);
         added.end = 1;
         s = m_sectionIndex.insert(sectionKey, m_sections.size());
@@ -282,6 +300,14 @@ bool ProfileFile::writeLines(const std::function<bool(QByteArrayView)>& write) c
 {
     bool ended = true;
     for (const Section& section : m_sections) {
+        if (!section.split) {
+            if (section.text.isEmpty())
+                continue;
+            if (!write(section.text))
+                return false;
+            ended = section.text.endsWith('\n');
+            continue;
+        }
         for (const QByteArray& line : section.lines) {
             // The file's last line may have come without an ending.
             if (!ended && !write(m_eol))

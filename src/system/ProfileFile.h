@@ -55,11 +55,16 @@ private:
         friend size_t qHash(KeyName key, size_t seed) { return key.hash(seed); }
     };
     struct Section {
-        // As read, each with its line ending; the header first, except in
-        // the text before the first section.
-        QList<QByteArray> lines;
+        // The section as read, its header first, except in the text before
+        // the first section. A long section the program never looks into,
+        // such as the playlist at close, is written back from here as it stands.
+        QByteArrayView text;
+        bool headed = false;
+        // Its lines, each with its line ending, made from text on first use.
+        mutable QList<QByteArray> lines;
+        mutable bool split = false;
         // New keys go here: after the last line that is not blank.
-        qsizetype end = 0;
+        mutable qsizetype end = 0;
         // Each key's line, the first occurrence only; made by the first
         // lookup in the section, so a pass over it alone needs none.
         mutable QHash<KeyName, qsizetype> keys;
@@ -69,6 +74,7 @@ private:
     void parse(const QByteArray& text);
     const Section* findSection(QByteArrayView section) const;
     const QByteArray* findLine(QByteArrayView section, QByteArrayView key) const;
+    static void split(const Section& section);
     static void index(const Section& section);
     static QByteArray valueOf(const QByteArray& line);
     // Hands the text to write line by line, in order; stops at the first refusal.

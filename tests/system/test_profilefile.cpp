@@ -337,6 +337,42 @@ private slots:
         QCOMPARE(again.readText("FILE", "F4"), QByteArray("old4"));
     }
 
+    // Sections nothing is written to go back as they were read, the last one without its ending too.
+    void untouchedSectionsStayByteForByte()
+    {
+        const QString name = path("untouched.ini");
+        writeBytes(name, "; written by hand\r\n"
+                         "[Other]\r\n"
+                         "Colour = blue\r\n"
+                         "\r\n"
+                         "[SYSTEM]\r\n"
+                         "X=1\r\n"
+                         "[system]\r\n"
+                         "X=second\r\n"
+                         "[FILE]\r\n"
+                         "Num = 2\r\n"
+                         "F0 = \"a\"\r\n"
+                         "F1=old");
+        ProfileFile ini(name);
+        ini.writeInteger("SYSTEM", "X", 7);
+        ini.writeText("Extra", "K", "v");
+        ini.save();
+        QCOMPARE(readBytes(name), QByteArray("; written by hand\r\n"
+                                             "[Other]\r\n"
+                                             "Colour = blue\r\n"
+                                             "\r\n"
+                                             "[SYSTEM]\r\n"
+                                             "X=7\r\n"
+                                             "[system]\r\n"
+                                             "X=second\r\n"
+                                             "[FILE]\r\n"
+                                             "Num = 2\r\n"
+                                             "F0 = \"a\"\r\n"
+                                             "F1=old\r\n"
+                                             "[Extra]\r\n"
+                                             "K=v\r\n"));
+    }
+
     void valuesComeBackByteForByte_data()
     {
         QTest::addColumn<QByteArray>("value");
