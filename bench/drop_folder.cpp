@@ -50,18 +50,17 @@ int main(int argc, char** argv)
     for (int run = 0; run < 5; ++run) {
         listing.push_back(milliseconds([&] { filesInFolder(root); }));
 
-        KaveloWindows windows(std::make_unique<ScriptedBackend>(), settingsFilesFor(QCoreApplication::applicationFilePath()));
-        TForm1& form = *windows.form1;
+        TForm1 form(std::make_unique<ScriptedBackend>(), settingsFilesFor(QCoreApplication::applicationFilePath()));
         form.resize(400, 600);
         form.show();
         QCoreApplication::processEvents();
         drops.push_back(milliseconds([&] {
             dropOnto(part<QListView>(form, "ListBox1")->viewport(), QUrl::fromLocalFile(dir.path()));
-            while (form.PathList->size() < files)
+            while (form.playlist()->size() < files)
                 QCoreApplication::processEvents();
             form.repaint();
         }));
-        if (form.PathList->size() != files || form.fullPath(files - 1).isEmpty())
+        if (form.playlist()->size() != files || form.playlist()->fullPath(files - 1).isEmpty())
             return 1;
     }
     std::sort(listing.begin(), listing.end());

@@ -2,6 +2,7 @@
 // write: the profile file alone, and the list window's start and close.
 #include "ProfileFile.h"
 #include "ScriptedBackend.h"
+#include "SessionEnd.h"
 #include "TForm1.h"
 #include "Timing.h"
 
@@ -62,12 +63,13 @@ int main(int argc, char* argv[])
         ini.save();
     }));
 
-    std::unique_ptr<KaveloWindows> windows;
+    std::unique_ptr<TForm1> form;
     report("program: start with the file (FormCreate)", milliseconds([&] {
-        windows = std::make_unique<KaveloWindows>(std::make_unique<ScriptedBackend>(), SettingsFiles::single(name));
+        form = std::make_unique<TForm1>(std::make_unique<ScriptedBackend>(), SettingsFiles::single(name));
     }));
-    std::printf("%-52s %9d\n", "entries loaded", windows->form1->PathList->size());
-    report("program: write the settings at close", milliseconds([&] { windows->form1->writeSettings(); }));
+    std::printf("%-52s %9d\n", "entries loaded", form->playlist()->size());
+    // As the session's end asks for it: the settings written, nothing else of the close.
+    report("program: write the settings at close", milliseconds([&] { askToSaveSession(); }));
 
     return checksum > 0 ? 0 : 1;
 }

@@ -55,11 +55,12 @@ double startInKavelo(TForm1& f1, int row, QRgb colour)
 {
     QElapsedTimer clock;
     clock.start();
-    f1.selectEntry(row);
+    selectRow(f1, "ListBox1", row);
     guarded([&] { f1.ListBox1DblClick(); });
     const double ms = waitForColour(clock, colour);
-    f1.MPlay1.Close();
-    f1.Form2->hide();
+    // Out of mpv's way; the next start closes it.
+    f1.MediaPause();
+    f1.videoWindow().hide();
     return ms;
 }
 
@@ -109,12 +110,11 @@ int main(int argc, char* argv[])
     const QList<Clip> clips{{KAVELO_TEST_DATA "/red.mpg", qRgb(255, 0, 0)}, {KAVELO_TEST_DATA "/blue.avi", qRgb(0, 0, 255)}};
 
     QTemporaryDir settings;
-    KaveloWindows windows(std::make_unique<MpvBackend>(), SettingsFiles::single(settings.filePath("kavelo.ini")));
-    TForm1& f1 = *windows.form1;
+    TForm1 f1(std::make_unique<MpvBackend>(), SettingsFiles::single(settings.filePath("kavelo.ini")));
     part(f1, "Disp1")->setChecked(false);
     for (const Clip& clip : clips)
         f1.AddFile(clip.path);
-    windows.form2->move(spot.topLeft());
+    f1.videoWindow().move(spot.topLeft());
     // As the program starts: the list window shown, out of the spot, the
     // engine's library loading behind it; the first Enter comes a second later.
     f1.move(spot.right() + 100, 0);
@@ -147,9 +147,9 @@ int main(int argc, char* argv[])
 
     std::printf("first open after start: %.1f ms\n", firstOpen);
     std::printf("CPU over 5 s, nothing open: %.1f ms\n", cpuOver(5));
-    f1.selectEntry(0);
+    selectRow(f1, "ListBox1", 0);
     guarded([&] { f1.ListBox1DblClick(); });
-    f1.MPlay1.Pause();
+    f1.MediaPause();
     cpuOver(1);
     std::printf("CPU over 5 s, movie paused: %.1f ms\n", cpuOver(5));
     const int ticks = 100000;

@@ -5,7 +5,6 @@
 #include "PathRules.h"
 #include "VirtualKeys.h"
 
-#include <QAction>
 #include <QCloseEvent>
 #include <QFile>
 #include <QKeyEvent>
@@ -17,8 +16,8 @@ namespace {
 constexpr int scrubUnitsPerPixel = 3;
 }
 
-TForm2::TForm2(MediaPlayer& player, const QAction& snd1, QPoint place)
-    : ui(std::make_unique<Ui::TForm2>()), MPlay1(player), Snd1(snd1), m_place(place)
+TForm2::TForm2(MediaPlayer& player, std::function<bool()> closeEndsMovie, QPoint place)
+    : ui(std::make_unique<Ui::TForm2>()), MPlay1(player), m_closeEndsMovie(std::move(closeEndsMovie)), m_place(place)
 {
     ui->setupUi(this);
     MPlay1.setDisplay(ui->Panel1);
@@ -103,6 +102,12 @@ void TForm2::Panel1MouseUp(Qt::MouseButton button)
     MPlay1.Play();
 }
 
+void TForm2::releaseScrubAt(int position)
+{
+    DragPos = position;
+    Panel1MouseUp(Qt::RightButton);
+}
+
 void TForm2::FormKeyDown(int& key, int)
 {
     if (MPlay1.DeviceID() == 0)
@@ -136,7 +141,7 @@ void TForm2::FormKeyDown(int& key, int)
 
 void TForm2::FormClose()
 {
-    if (MPlay1.DeviceID() == 0 || !Snd1.isChecked())
+    if (MPlay1.DeviceID() == 0 || !m_closeEndsMovie())
         return;
     // One unit before the end: a Play at the very end would start the movie over.
     MPlay1.Stop();

@@ -4,9 +4,9 @@
 
 #include <QPoint>
 #include <QWidget>
+#include <functional>
 #include <memory>
 
-class QAction;
 namespace Ui {
 class TForm2;
 }
@@ -17,12 +17,11 @@ class TForm2 : public QWidget {
     Q_OBJECT
 
 public:
-    // player and snd1 belong to the list window; place is where it saved this window.
-    TForm2(MediaPlayer& player, const QAction& snd1, QPoint place);
+    // The list window owns player, answers closeEndsMovie from its options
+    // and saved this window's place.
+    TForm2(MediaPlayer& player, std::function<bool()> closeEndsMovie, QPoint place);
     ~TForm2() override;
 
-    void FormCreate();
-    void FormClose();
     void Panel1Click();
     void Panel1DblClick();
     void Panel1MouseDown(Qt::MouseButton button, int x);
@@ -30,15 +29,22 @@ public:
     void Panel1MouseUp(Qt::MouseButton button);
     // key is a Windows virtual-key code; shift holds bit 0 Shift, bit 1 Alt, bit 2 Ctrl.
     void FormKeyDown(int& key, int shift);
+    // Seeks to position and plays, as the release of a scrub there does.
+    void releaseScrubAt(int position);
 
     // The caption exactly as given.
     void setCaption(const QString& caption);
     // Caption "<name> [<position>/<length>]" for the open movie.
     void showProgress(int position, int length);
 
-    bool Dragging = false;
-    int DragX = 0;
-    int DragPos = 0;
+    // The right-button scrub: whether one is under way, the x it started
+    // at and the position its release seeks to.
+    struct Drag {
+        bool Dragging;
+        int DragX;
+        int DragPos;
+    };
+    Drag drag() const { return {Dragging, DragX, DragPos}; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -46,10 +52,16 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void FormCreate();
+    void FormClose();
+
     // The parts described in Kavelodisp.ui.
     std::unique_ptr<Ui::TForm2> ui;
     MediaPlayer& MPlay1;
-    const QAction& Snd1;
+    const std::function<bool()> m_closeEndsMovie;
+    bool Dragging = false;
+    int DragX = 0;
+    int DragPos = 0;
     QPoint m_place;
     // A left press on the panel that the next left release turns into a click.
     bool m_leftPressed = false;

@@ -142,7 +142,7 @@ public:
     qlonglong position() const { return microseconds(player(), player().Position()); }
     bool canGoNext() const { return m_form.nextEntry() >= 0; }
     bool canGoPrevious() const { return m_form.previousEntry() >= 0; }
-    bool canPlay() const { return isOpen() || !m_form.PathList->isEmpty(); }
+    bool canPlay() const { return isOpen() || !m_form.playlist()->isEmpty(); }
     bool isOpen() const { return player().DeviceID() != 0; }
     bool canControl() const { return true; }
 
@@ -173,7 +173,7 @@ signals:
     void Seeked(qlonglong position);
 
 private:
-    const MediaPlayer& player() const { return m_form.MPlay1; }
+    const MediaPlayer& player() const { return m_form.player(); }
     void act(void (TForm1::*action)())
     {
         TForm1& form = m_form;

@@ -5,7 +5,6 @@
 #include "SettingsFiles.h"
 
 #include <QByteArrayList>
-#include <QCursor>
 #include <QMainWindow>
 #include <QTimer>
 #include <memory>
@@ -26,34 +25,19 @@ class TForm1 : public QMainWindow {
     Q_OBJECT
 
 public:
-    explicit TForm1(std::unique_ptr<MediaBackend> backend);
+    // Builds the window, runs its creation handler with the settings read
+    // from settingsFiles, then builds the video window at its saved place.
+    TForm1(std::unique_ptr<MediaBackend> backend, SettingsFiles settingsFiles);
     ~TForm1() override;
 
-    // Runs the creation handler; called once the constructor has finished.
-    void AfterConstruction();
-    // The video window, created after this one; the desktop learns of the player from then on (desktop.cpp).
-    void setVideoWindow(TForm2* form2);
-
     // startup.cpp
-    void FormCreate();
-    void FormClose();
     void Exit1Click();
-    // Connects every menu item, the list's double-click, keys and context menu, and the poll to their handlers.
-    void bindCommands();
 
     // editing.cpp
     void Delete1Click();
     void DelAll1Click();
     void Up1Click();
     void Down1Click();
-    // Display name of entry i, as bytes.
-    QByteArray itemName(int i) const;
-    // Folder part followed by display name.
-    QByteArray fullPath(int i) const;
-    // Index of the selected entry, -1 when none is selected.
-    int selectedIndex() const;
-    // Selects entry i; an index that names no entry leaves none selected.
-    void selectEntry(int i);
 
     // adding.cpp
     void AddFile(const QByteArray& path);
@@ -77,10 +61,6 @@ public:
 
     // tray.cpp
     void WMTrayIcon(int mouseMessage);
-    void addTrayIcon();
-    void removeTrayIcon();
-    // The pointer's place on the screen; tests put a fixed point here.
-    QPoint (*cursorPos)() = &QCursor::pos;
 
     // desktop.cpp: what media keys and the desktop's player controls do, through the windows' own commands
     void MediaPlayPause();
@@ -91,11 +71,53 @@ public:
     void MediaPrevious();
     // Seeks and plays as the release of a scrub does.
     void MediaSeek(int position);
+    void setRepeats(bool repeat);
+
+    // The entry started last, -1 when none is.
+    int playIndex() const { return PlayIndex; }
+    // The entries in list order; null once the close sequence has run.
+    const PlaylistModel* playlist() const { return PathList.get(); }
+    const MediaPlayer& player() const { return MPlay1; }
+    // The video window; it lives as long as this one.
+    TForm2& videoWindow() const { return *Form2; }
+    // Index of the selected entry, -1 when none is selected.
+    int selectedIndex() const;
     // The entry MediaNext or MediaPrevious would start, -1 when there is none.
     int nextEntry() const;
     int previousEntry() const;
     bool repeats() const;
-    void setRepeats(bool repeat);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    // adding.cpp: files and folders dropped anywhere on the window
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    // startup.cpp
+    void FormCreate();
+    void FormClose();
+    // Connects every menu item, the list's double-click, keys and context menu, and the poll to their handlers.
+    void bindCommands();
+
+    // editing.cpp
+    // Folder part followed by display name.
+    QByteArray fullPath(int i) const;
+    // Selects entry i; an index that names no entry leaves none selected.
+    void selectEntry(int i);
+
+    // playback.cpp: the options Snd1 and Disp1 by what they do.
+    bool closingVideoEndsMovie() const;
+    bool videoHidden() const;
+
+    // tray.cpp
+    void addTrayIcon();
+    void removeTrayIcon();
+
+    // desktop.cpp
+    // From the video window's creation on, the desktop learns how playback stands.
+    void linkDesktop();
     // A movie plays and its window is there to be seen: the screen stays awake.
     bool playingInView() const;
     // Tells the screen saver and the desktop's player controls how playback stands now.
@@ -115,33 +137,22 @@ public:
     void readSettings();
     void writeSettings();
     void writeSettingsWhenSessionEnds();
-    // Where the settings are read and written, chosen once at start.
-    SettingsFiles settingsFiles;
+    // The settings file holds the playlist as it stands: neither has changed since it was read or written.
+    bool settingsHoldTheList() const;
 
+    // Where the settings are read and written, chosen once at start.
+    const SettingsFiles settingsFiles;
     int PlayIndex = -1;
     // The entries, folder part and display name together; ListBox1 shows
-    // them. Released by the close sequence.
+    // them. Released by the close sequence: null from then on means closed.
     std::unique_ptr<PlaylistModel> PathList;
     int DispLeft = 0;
     int DispTop = 0;
-
     MediaPlayer MPlay1;
     QTimer Timer1;
-    TForm2* Form2 = nullptr;
-
-protected:
-    void closeEvent(QCloseEvent* event) override;
-    // adding.cpp: files and folders dropped anywhere on the window
-    void dragEnterEvent(QDragEnterEvent* event) override;
-    void dragMoveEvent(QDragMoveEvent* event) override;
-    void dropEvent(QDropEvent* event) override;
-
-private:
-    friend struct KaveloWindows;
 
     // The parts described in Kavelomain.ui, under their names there.
     std::unique_ptr<Ui::TForm1> ui;
-    bool m_closed = false;
     QSystemTrayIcon* m_trayIcon = nullptr;
     // The file chosen last in the open dialog, offered again when it next opens.
     QByteArray m_lastOpened;
@@ -155,8 +166,9 @@ private:
         quint64 revision;
     };
     std::optional<SavedList> m_listInSettings;
-    // The settings file holds the playlist as it stands: neither has changed since it was read or written.
-    bool settingsHoldTheList() const;
+    // Declared last so it goes first: the video surface before the engine
+    // drawing into it, the window before what watches it.
+    std::unique_ptr<TForm2> Form2;
 };
 
 // What the program asks of the application object before any window exists.
@@ -165,14 +177,3 @@ void setUpApplication();
 QFont windowFont();
 // Shows a window and brings it to the front (menus.cpp).
 void showInFront(QWidget* window);
-
-// Both windows, built in the program's order: the list window completely,
-// its creation handler included, then the video window at its saved place.
-struct KaveloWindows {
-    std::unique_ptr<TForm1> form1;
-    // Declared last so it goes first: the video surface before the engine drawing into it.
-    std::unique_ptr<TForm2> form2;
-
-    explicit KaveloWindows(std::unique_ptr<MediaBackend> backend, SettingsFiles settingsFiles);
-    ~KaveloWindows();
-};

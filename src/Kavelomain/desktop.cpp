@@ -80,9 +80,8 @@ private:
 
 } // namespace
 
-void TForm1::setVideoWindow(TForm2* form2)
+void TForm1::linkDesktop()
 {
-    Form2 = form2;
     auto* keys = new MediaKeys(*this);
     installEventFilter(keys);
     Form2->installEventFilter(keys);
@@ -199,8 +198,7 @@ void TForm1::MediaSeek(int position)
 {
     if (MPlay1.DeviceID() == 0)
         return;
-    Form2->DragPos = position;
-    Form2->Panel1MouseUp(Qt::RightButton);
+    Form2->releaseScrubAt(position);
 }
 
 bool TForm1::repeats() const

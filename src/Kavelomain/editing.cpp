@@ -1,11 +1,6 @@
 #include "TForm1.h"
 #include "ui_Kavelomain.h"
 
-QByteArray TForm1::itemName(int i) const
-{
-    return PathList->name(i);
-}
-
 QByteArray TForm1::fullPath(int i) const
 {
     return PathList->fullPath(i);

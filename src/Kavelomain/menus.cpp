@@ -116,7 +116,7 @@ void TForm1::DispHide1Click()
     if (Form2->isVisible()) {
         Form2->hide();
     } else if (MPlay1.DeviceID() != 0) {
-        showInFront(Form2);
+        showInFront(Form2.get());
     }
 }
 

@@ -16,6 +16,16 @@ void TForm1::ListBox1DblClick()
     PlayFile(fullPath(PlayIndex));
 }
 
+bool TForm1::closingVideoEndsMovie() const
+{
+    return ui->Snd1->isChecked();
+}
+
+bool TForm1::videoHidden() const
+{
+    return ui->Disp1->isChecked();
+}
+
 void TForm1::PlayFile(const QByteArray& fullPath)
 {
     MPlay1.setFileName(fullPath);
@@ -26,10 +36,10 @@ void TForm1::PlayFile(const QByteArray& fullPath)
         resizeClient(*Form2, picture.size());
     Form2->setCaption(QFile::decodeName(fullPath));
     // Without video there is nothing to show: the window would be an empty black area.
-    if (ui->Disp1->isChecked() || picture.isEmpty())
+    if (videoHidden() || picture.isEmpty())
         Form2->hide();
     else
-        showInFront(Form2);
+        showInFront(Form2.get());
     MPlay1.Play();
 }
 
@@ -56,8 +66,8 @@ void TForm1::Disp1Click()
 {
     if (MPlay1.DeviceID() == 0)
         return;
-    if (ui->Disp1->isChecked())
+    if (videoHidden())
         Form2->hide();
     else
-        showInFront(Form2);
+        showInFront(Form2.get());
 }

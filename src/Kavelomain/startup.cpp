@@ -26,37 +26,28 @@ namespace {
 constexpr int pollIntervalMs = 1000;
 } // namespace
 
-TForm1::TForm1(std::unique_ptr<MediaBackend> backend)
-    : MPlay1(std::move(backend)), ui(std::make_unique<Ui::TForm1>())
+TForm1::TForm1(std::unique_ptr<MediaBackend> backend, SettingsFiles settingsFiles)
+    : settingsFiles(std::move(settingsFiles)), MPlay1(std::move(backend)), ui(std::make_unique<Ui::TForm1>())
 {
     ui->setupUi(this);
     PathList = std::make_unique<PlaylistModel>();
     ui->ListBox1->setModel(PathList.get());
     PlayIndex = -1;
     setAcceptDrops(true);
+    // Found by its name, as the parts of the .ui are.
+    Timer1.setObjectName(QStringLiteral("Timer1"));
+    Timer1.setParent(this);
     bindCommands();
     Timer1.start(pollIntervalMs);
     // The settings place this window before it is first shown.
     winId();
+    // A failure shows its box; the window is complete all the same and the video window follows.
+    guarded([this] { FormCreate(); });
+    Form2 = std::make_unique<TForm2>(MPlay1, [this] { return closingVideoEndsMovie(); }, QPoint(DispLeft, DispTop));
+    linkDesktop();
 }
 
 TForm1::~TForm1() = default;
-
-KaveloWindows::KaveloWindows(std::unique_ptr<MediaBackend> backend, SettingsFiles settingsFiles)
-    : form1(std::make_unique<TForm1>(std::move(backend)))
-{
-    form1->settingsFiles = std::move(settingsFiles);
-    form1->AfterConstruction();
-    form2 = std::make_unique<TForm2>(form1->MPlay1, *form1->ui->Snd1, QPoint(form1->DispLeft, form1->DispTop));
-    form1->setVideoWindow(form2.get());
-}
-
-KaveloWindows::~KaveloWindows() = default;
-
-void TForm1::AfterConstruction()
-{
-    guarded([this] { FormCreate(); });
-}
 
 void TForm1::FormCreate()
 {
@@ -84,11 +75,9 @@ void TForm1::closeEvent(QCloseEvent* event)
 {
     // The close sequence runs once; a later request only lets the window go.
     // One asked for while this one shows its error box may have run meanwhile.
-    if (!m_closed) {
-        const bool done = guarded([this] { FormClose(); });
-        m_closed = m_closed || done;
-    }
-    if (!m_closed) {
+    if (PathList)
+        guarded([this] { FormClose(); });
+    if (PathList) {
         event->ignore();
         return;
     }

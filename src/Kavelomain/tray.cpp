@@ -4,6 +4,7 @@
 #include "Errors.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QSystemTrayIcon>
@@ -69,7 +70,7 @@ void TForm1::removeTrayIcon()
 void TForm1::WMTrayIcon(int mouseMessage)
 {
     if (mouseMessage == rightPress)
-        ui->PopupMenu2->popup(cursorPos() + menuOffset);
+        ui->PopupMenu2->popup(QCursor::pos() + menuOffset);
     if (mouseMessage == leftPress)
         Hide1Click();
 }

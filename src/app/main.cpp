@@ -18,9 +18,9 @@ int main(int argc, char* argv[])
     setUpApplication();
     try {
         // Where the settings live is decided once, for this user, before anything is read.
-        KaveloWindows windows(std::make_unique<MpvBackend>(), settingsFilesFor(QCoreApplication::applicationFilePath()));
-        windows.form1->show();
-        MpvBackend::loadEngineOnceShown(*windows.form1);
+        TForm1 form1(std::make_unique<MpvBackend>(), settingsFilesFor(QCoreApplication::applicationFilePath()));
+        form1.show();
+        MpvBackend::loadEngineOnceShown(form1);
         QApplication::exec();
     } catch (const Exception& failure) {
         showFailure(failure);

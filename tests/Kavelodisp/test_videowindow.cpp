@@ -27,16 +27,16 @@ constexpr int movieLength = 900;
 // The program with two movies in its list, the first one started.
 struct Program : TestProgram {
     LoggingBackend* backend;
-    MediaPlayer& player;
+    const MediaPlayer& player;
 
     explicit Program(bool started = true)
         : TestProgram({.engine = std::make_unique<LoggingBackend>(), .testDrivesPoll = true}),
-          backend(static_cast<LoggingBackend*>(engine)), player(f1.MPlay1)
+          backend(static_cast<LoggingBackend*>(engine)), player(f1.player())
     {
         for (const QByteArray path : {"/movies/clip.avi", "/movies/next.mpg"})
             addMovie(path, MediaInfo{QSize(320, 240), movieLength});
         if (started) {
-            f1.selectEntry(0);
+            select(0);
             f1.ListBox1DblClick();
         }
         f2.show();
@@ -45,14 +45,16 @@ struct Program : TestProgram {
     // Playing, paused, stopped or at its end, at position pos.
     void standAt(const QString& state, int pos)
     {
-        player.Play();
+        QTest::keyClick(&f2, Qt::Key_Return);
         engine->pos = pos;
-        if (state == "paused")
-            player.Pause();
-        else if (state == "stopped")
-            player.Stop();
-        else if (state == "end")
+        if (state == "paused") {
+            f2.Panel1Click();
+        } else if (state == "stopped") {
+            f1.MediaStop();
+            engine->pos = pos;
+        } else if (state == "end") {
             engine->pos = movieLength;
+        }
         backend->log.clear();
     }
     QString caption() const { return f2.windowHandle()->title(); }
@@ -70,13 +72,12 @@ private slots:
     void placedWhereTheListWindowSaysAndHidden()
     {
         MediaPlayer player(std::make_unique<ScriptedBackend>());
-        QAction snd1;
-        TForm2 form(player, snd1, QPoint(37, 54));
+        TForm2 form(player, [] { return true; }, QPoint(37, 54));
         QCOMPARE(form.pos(), QPoint(37, 54));
         QVERIFY(!form.isVisible());
-        QVERIFY(!form.Dragging);
-        QCOMPARE(form.DragX, 0);
-        QCOMPARE(form.DragPos, 0);
+        QVERIFY(!form.drag().Dragging);
+        QCOMPARE(form.drag().DragX, 0);
+        QCOMPARE(form.drag().DragPos, 0);
     }
 
     void nothingHappensWithoutDevice()
@@ -90,7 +91,7 @@ private slots:
         QTest::mouseRelease(panel, Qt::RightButton, {}, QPoint(60, 10));
         for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Home, Qt::Key_Left, Qt::Key_Up})
             QTest::keyClick(&p.f2, key);
-        QVERIFY(!p.f2.Dragging);
+        QVERIFY(!p.f2.drag().Dragging);
         QCOMPARE(p.f2.windowTitle(), QStringLiteral("Kavelo Display"));
         QVERIFY(p.f2.close());
         QVERIFY(!p.f2.isVisible());
@@ -197,17 +198,17 @@ private slots:
         const QPoint from(150, 40);
 
         QTest::mousePress(panel, Qt::RightButton, {}, from);
-        QVERIFY(p.f2.Dragging);
+        QVERIFY(p.f2.drag().Dragging);
         QCOMPARE(p.player.Mode(), stillMode);
         QTest::mouseMove(panel, from + QPoint(dx / 2, 7));
         QTest::mouseMove(panel, from + QPoint(dx, 3));
-        QCOMPARE(p.f2.DragPos, target);
+        QCOMPARE(p.f2.drag().DragPos, target);
         QCOMPARE(p.player.Position(), start);
         QCOMPARE(p.player.Mode(), stillMode);
         QCOMPARE(p.caption(), QStringLiteral("clip.avi [%1/%2]").arg(target).arg(movieLength));
 
         QTest::mouseRelease(panel, Qt::RightButton, {}, from + QPoint(dx, 3));
-        QVERIFY(!p.f2.Dragging);
+        QVERIFY(!p.f2.drag().Dragging);
         QCOMPARE(p.player.Position(), playsFrom);
         QCOMPARE(p.player.Mode(), int(MediaPlayer::mpPlaying));
         QVERIFY(p.boxes.errors.isEmpty());
@@ -225,7 +226,7 @@ private slots:
         QTest::mouseRelease(p.panel(), Qt::RightButton, {}, QPoint(200, 10));
         p.engine->advance(1);
         QVERIFY(guarded([&] { p.f1.Timer1Timer(); }));
-        QCOMPARE(p.f1.PlayIndex, 1);
+        QCOMPARE(p.f1.playIndex(), 1);
         QCOMPARE(p.engine->loaded, QByteArray("/movies/next.mpg"));
     }
 
@@ -322,7 +323,7 @@ private slots:
         part(p.f1, "Snd1")->setChecked(snd1);
         part(p.f1, "Rep1")->setChecked(rep1);
         if (started >= 0) {
-            p.f1.selectEntry(started);
+            p.select(started);
             p.f1.ListBox1DblClick();
             p.standAt(state, 50);
         }
@@ -344,7 +345,7 @@ private slots:
         }
 
         QVERIFY(guarded([&] { p.f1.Timer1Timer(); }));
-        QCOMPARE(p.f1.PlayIndex, playIndexAfterPoll);
+        QCOMPARE(p.f1.playIndex(), playIndexAfterPoll);
         QCOMPARE(p.f2.isVisible(), shownAfterPoll);
         QCOMPARE(p.engine->loads.size(), loads.size() + (shownAfterPoll ? 1 : 0));
         if (playIndexAfterPoll == -1 && started >= 0)

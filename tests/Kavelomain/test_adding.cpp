@@ -98,24 +98,24 @@ private slots:
         QFETCH(QString, message);
 
         TestProgram program;
-        program.f1.AddFile("/m/first.avi");
-        program.f1.selectEntry(0);
-        program.f1.PlayIndex = 0;
+        program.addMovie("/m/first.avi", MediaInfo{QSize(32, 24), 50});
+        program.startHidden(0);
+        program.select(0);
         program.f1.AddFile(path);
 
         if (message.isEmpty()) {
             QCOMPARE(program.entries(), (QByteArrayList{"/m/first.avi", path}));
-            QCOMPARE(program.f1.PathList->folder(1), folder);
-            QCOMPARE(program.f1.itemName(1), path.mid(folder.size()));
+            QCOMPARE(program.f1.playlist()->folder(1), folder);
+            QCOMPARE(program.f1.playlist()->name(1), path.mid(folder.size()));
             QCOMPARE(program.listBox()->model()->index(1, 0).data().toString(), QString::fromUtf8(path.mid(folder.size())));
             QVERIFY(program.boxes.messages.isEmpty());
         } else {
             QCOMPARE(program.entries(), QByteArrayList{"/m/first.avi"});
             QCOMPARE(program.boxes.messages, QStringList{message});
         }
-        QCOMPARE(program.listBox()->model()->rowCount(), program.f1.PathList->size());
+        QCOMPARE(program.listBox()->model()->rowCount(), program.f1.playlist()->size());
         QCOMPARE(program.f1.selectedIndex(), 0);
-        QCOMPARE(program.f1.PlayIndex, 0);
+        QCOMPARE(program.f1.playIndex(), 0);
     }
 
     void sameFileTwiceGivesTwoEntries()
@@ -131,8 +131,8 @@ private slots:
         TestProgram program;
         const QByteArray path("/m/\x83\x5C\xff.avi");
         program.f1.AddFile(path);
-        QCOMPARE(program.f1.fullPath(0), path);
-        QCOMPARE(program.f1.itemName(0), QByteArray("\x83\x5C\xff.avi"));
+        QCOMPARE(program.f1.playlist()->fullPath(0), path);
+        QCOMPARE(program.f1.playlist()->name(0), QByteArray("\x83\x5C\xff.avi"));
         // Shown with a replacement character for each byte that is no UTF-8.
         QCOMPARE(program.listBox()->model()->index(0, 0).data().toString(), QStringLiteral("\uFFFD\\\uFFFD.avi"));
 
@@ -166,7 +166,7 @@ private slots:
         const QByteArrayList expected{root + "/.hidden.mpg", root + "/Ep1.mpg", root + "/ep2.AVI", root + "/ep10.avi",
                                       root + "/pipe.mpg", root + "/\xff.avi"};
         QCOMPARE(program.entries(), expected);
-        QCOMPARE(program.f1.PathList->size(), expected.size());
+        QCOMPARE(program.f1.playlist()->size(), expected.size());
         QCOMPARE(program.boxes.messages, QStringList{"notes.txt" + refused});
     }
 
@@ -188,7 +188,7 @@ private slots:
         QVERIFY(makeFile(root + "/plain.avi"));
         TestProgram program;
         program.f1.AddFolder(root + name);
-        QCOMPARE(program.f1.PathList->size(), 0);
+        QCOMPARE(program.f1.playlist()->size(), 0);
         QVERIFY(program.boxes.messages.isEmpty());
         QVERIFY(program.boxes.errors.isEmpty());
     }
@@ -238,9 +238,9 @@ private slots:
         form.WMDropFiles({"/m/x.txt", "/m/a.mpg", "/m/y.txt"});
 
         QCOMPARE(boxes.messages, QStringList{"x.txt" + refused});
-        QVERIFY(!form.PathList);
+        QVERIFY(!form.playlist());
         QVERIFY(!form.isVisible());
-        QVERIFY(readBytes(form.settingsFiles.write).contains("Num=0"));
+        QVERIFY(readBytes(program.folder.filePath(QStringLiteral("kavelo.ini"))).contains("Num=0"));
     }
 
     void dropOfWebLinksOnlyIsRefused()
@@ -253,7 +253,7 @@ private slots:
         QApplication::sendEvent(&program.f1, &enter);
         QVERIFY(!enter.isAccepted());
         QCoreApplication::processEvents();
-        QCOMPARE(program.f1.PathList->size(), 0);
+        QCOMPARE(program.f1.playlist()->size(), 0);
     }
 
     void openDialog()
@@ -262,7 +262,7 @@ private slots:
         program.boxes.dialogAnswers = {std::nullopt, QByteArray("/m/\xff.Avi"), QByteArray("/m/b.txt")};
 
         program.f1.Open1Click();
-        QCOMPARE(program.f1.PathList->size(), 0);
+        QCOMPARE(program.f1.playlist()->size(), 0);
         QCOMPARE(program.listBox()->model()->rowCount(), 0);
 
         program.f1.Open1Click();
@@ -289,8 +289,7 @@ private slots:
 
         // Not a TestProgram: its recorded answers would stand in for the real dialog.
         QTemporaryDir settings;
-        KaveloWindows windows(std::make_unique<ScriptedBackend>(), SettingsFiles::single(settings.filePath(QStringLiteral("kavelo.ini"))));
-        TForm1& form = *windows.form1;
+        TForm1 form(std::make_unique<ScriptedBackend>(), SettingsFiles::single(settings.filePath(QStringLiteral("kavelo.ini"))));
         QStringList filters;
         QStringList shown;
         QTimer poll;
@@ -325,8 +324,8 @@ private slots:
 
         QCOMPARE(filters, QStringList{QStringLiteral("ムービーファイル(*.MPG,*.AVI)")});
         QCOMPARE(shown, (QStringList{"a.MPG", "b.mpg", "c.Avi"}));
-        QCOMPARE(form.PathList->size(), 1);
-        QCOMPARE(form.fullPath(0), root + "/c.Avi");
+        QCOMPARE(form.playlist()->size(), 1);
+        QCOMPARE(form.playlist()->fullPath(0), root + "/c.Avi");
     }
 };
 

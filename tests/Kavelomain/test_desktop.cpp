@@ -24,7 +24,7 @@ struct Program : TestProgram {
     }
     void start(int entry)
     {
-        f1.selectEntry(entry);
+        select(entry);
         f1.ListBox1DblClick();
     }
     QAction* option(const char* name) { return part(f1, name); }
@@ -181,15 +181,15 @@ private slots:
         case Step::End:
             // The list goes on to its last movie without letting go, then ends.
             program.engine->pos = 50;
-            QTRY_COMPARE(program.f1.PlayIndex, 2);
+            QTRY_COMPARE(program.f1.playIndex(), 2);
             QTest::qWait(50);
             QCOMPARE(screen.calls("UnInhibit").size(), 0);
             program.engine->pos = 50;
-            QTRY_COMPARE(program.f1.PlayIndex, -1);
+            QTRY_COMPARE(program.f1.playIndex(), -1);
             break;
         case Step::Hide:
             program.f2.close();
-            QCOMPARE(program.f1.MPlay1.Mode(), int(MediaPlayer::mpPlaying));
+            QCOMPARE(program.f1.player().Mode(), int(MediaPlayer::mpPlaying));
             break;
         case Step::Close:
             program.f1.close();
@@ -205,7 +205,7 @@ private slots:
         Program program;
         program.option("Disp1")->setChecked(true);
         program.start(0);
-        QCOMPARE(program.f1.MPlay1.Mode(), int(MediaPlayer::mpPlaying));
+        QCOMPARE(program.f1.player().Mode(), int(MediaPlayer::mpPlaying));
         QTest::qWait(50);
         QCOMPARE(screen.calls("Inhibit").size(), 0);
 
@@ -269,10 +269,10 @@ private slots:
             program.f2.Panel1Click();
 
         QCOMPARE(playerctl(command), output);
-        QTRY_COMPARE(program.f1.MPlay1.Mode(), mode);
-        QCOMPARE(program.f1.PlayIndex, playIndex);
-        QCOMPARE(program.f1.MPlay1.FileName(), movies[playIndex]);
-        QCOMPARE(program.f1.MPlay1.Position(), position);
+        QTRY_COMPARE(program.f1.player().Mode(), mode);
+        QCOMPARE(program.f1.playIndex(), playIndex);
+        QCOMPARE(program.f1.player().FileName(), movies[playIndex]);
+        QCOMPARE(program.f1.player().Position(), position);
         QCOMPARE(program.option("Rep1")->isChecked(), repeat);
         QVERIFY(program.boxes.errors.isEmpty());
     }
@@ -289,11 +289,11 @@ private slots:
         QFETCH(int, selected);
         QFETCH(int, started);
         Program program;
-        program.f1.selectEntry(selected);
+        program.select(selected);
         QCOMPARE(playerctl({"play"}), QString());
-        QCOMPARE(program.f1.PlayIndex, started);
-        QCOMPARE(program.f1.MPlay1.FileName(), movies[started]);
-        QCOMPARE(program.f1.MPlay1.Mode(), int(MediaPlayer::mpPlaying));
+        QCOMPARE(program.f1.playIndex(), started);
+        QCOMPARE(program.f1.player().FileName(), movies[started]);
+        QCOMPARE(program.f1.player().Mode(), int(MediaPlayer::mpPlaying));
     }
 
     void raiseShowsTheListAndQuitEndsTheProgram()
@@ -318,19 +318,19 @@ private slots:
         program.option("Rep1")->setChecked(false);
         program.start(2);
         playerctl({"next"});
-        QCOMPARE(program.f1.PlayIndex, 2);
+        QCOMPARE(program.f1.playIndex(), 2);
         program.option("Rep1")->setChecked(true);
         QCOMPARE(playerctl({"next"}), QString());
-        QCOMPARE(program.f1.PlayIndex, 0);
-        QCOMPARE(program.f1.MPlay1.FileName(), movies[0]);
+        QCOMPARE(program.f1.playIndex(), 0);
+        QCOMPARE(program.f1.player().FileName(), movies[0]);
 
         program.option("Rep1")->setChecked(false);
         playerctl({"previous"});
-        QCOMPARE(program.f1.PlayIndex, 0);
+        QCOMPARE(program.f1.playIndex(), 0);
         program.option("Rep1")->setChecked(true);
         QCOMPARE(playerctl({"previous"}), QString());
-        QCOMPARE(program.f1.PlayIndex, 2);
-        QCOMPARE(program.f1.MPlay1.FileName(), movies[2]);
+        QCOMPARE(program.f1.playIndex(), 2);
+        QCOMPARE(program.f1.player().FileName(), movies[2]);
     }
 
     void changesReachTheDesktop()
@@ -412,9 +412,9 @@ private slots:
         // Media keys carry no text, which keyClick cannot send.
         QTest::sendKeyEvent(QTest::Click, onList ? static_cast<QWidget*>(program.listBox()) : &program.f2, Qt::Key(key),
                             QString(), Qt::NoModifier);
-        QCOMPARE(program.f1.MPlay1.Mode(), mode);
-        QCOMPARE(program.f1.PlayIndex, playIndex);
-        QCOMPARE(program.f1.MPlay1.FileName(), movies[playIndex]);
+        QCOMPARE(program.f1.player().Mode(), mode);
+        QCOMPARE(program.f1.playIndex(), playIndex);
+        QCOMPARE(program.f1.player().FileName(), movies[playIndex]);
     }
 };
 

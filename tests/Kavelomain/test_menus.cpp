@@ -19,16 +19,12 @@ struct Program : TestProgram {
     QString order()
     {
         QString letters;
-        for (int i = 0; i < f1.PathList->size(); ++i)
-            letters += QLatin1Char(f1.itemName(i).at(0));
+        for (int i = 0; i < f1.playlist()->size(); ++i)
+            letters += QLatin1Char(f1.playlist()->name(i).at(0));
         return letters;
     }
-    void select(int i) { f1.selectEntry(i); }
-    void openDevice()
-    {
-        f1.MPlay1.setFileName("/m/a.mpg");
-        f1.MPlay1.Open();
-    }
+    // "/m/a.mpg" open in the device, the video window hidden.
+    void openDevice() { startHidden(0); }
 };
 
 } // namespace
@@ -46,7 +42,7 @@ private slots:
         QCOMPARE(program.f1.menuWidget(), part<QMenuBar>(program.f1, "MainMenu1"));
         QCOMPARE(program.listBox()->selectionMode(), QAbstractItemView::SingleSelection);
         // Never sorted: the list shows the entries themselves, in their order.
-        QCOMPARE(program.listBox()->model(), program.f1.PathList.get());
+        QCOMPARE(program.listBox()->model(), program.f1.playlist());
     }
 
     void fontShowsJapanese()
@@ -162,8 +158,8 @@ private slots:
             QVERIFY(program.f2.isVisible());
         } else if (effect == "closed") {
             QVERIFY(!program.f1.isVisible());
-            QVERIFY(!program.f1.PathList);
-            QCOMPARE(program.f1.MPlay1.DeviceID(), 0);
+            QVERIFY(!program.f1.playlist());
+            QCOMPARE(program.f1.player().DeviceID(), 0);
         }
         QVERIFY(program.boxes.errors.isEmpty());
         QVERIFY(program.boxes.messages.isEmpty());

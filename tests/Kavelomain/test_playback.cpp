@@ -26,7 +26,7 @@ struct Program : TestProgram {
     // Starts entry i the way the list's double-click does; false when it failed.
     bool start(int i)
     {
-        f1.selectEntry(i);
+        select(i);
         return guarded([this] { f1.ListBox1DblClick(); });
     }
     bool poll() { return guarded([this] { f1.Timer1Timer(); }); }
@@ -64,10 +64,10 @@ private slots:
     {
         Program p(threeMovies());
         QVERIFY(p.start(1));
-        QCOMPARE(p.f1.PlayIndex, 1);
+        QCOMPARE(p.f1.playIndex(), 1);
         QCOMPARE(p.engine->loads, QByteArrayList{"/movies/b.avi"});
-        QCOMPARE(p.f1.MPlay1.FileName(), QByteArray("/movies/b.avi"));
-        QCOMPARE(p.f1.MPlay1.Mode(), int(MediaPlayer::mpPlaying));
+        QCOMPARE(p.f1.player().FileName(), QByteArray("/movies/b.avi"));
+        QCOMPARE(p.f1.player().Mode(), int(MediaPlayer::mpPlaying));
         QVERIFY(p.f2.isVisible());
         QCOMPARE(p.caption(), QStringLiteral("/movies/b.avi"));
         QCOMPARE(p.f2.size() * p.f2.devicePixelRatioF(), pictureB);
@@ -84,9 +84,9 @@ private slots:
     void startWithNothingSelectedDoesNothing()
     {
         Program p(threeMovies());
-        p.f1.selectEntry(-1);
+        p.select(-1);
         QVERIFY(guarded([&] { p.f1.ListBox1DblClick(); }));
-        QCOMPARE(p.f1.PlayIndex, -1);
+        QCOMPARE(p.f1.playIndex(), -1);
         QVERIFY(p.engine->loads.isEmpty());
         QVERIFY(!p.f2.isVisible());
     }
@@ -111,13 +111,13 @@ private slots:
         QVERIFY(p.start(0));
         p.engine->advance(69);
         QVERIFY(p.poll());
-        QCOMPARE(p.f1.PlayIndex, 0);
+        QCOMPARE(p.f1.playIndex(), 0);
         QCOMPARE(p.caption(), QStringLiteral("a.avi [69/2147483647]"));
         p.engine->advance(1);
-        QCOMPARE(p.f1.MPlay1.Position(), 70);
-        QCOMPARE(p.f1.MPlay1.Length(), 70);
+        QCOMPARE(p.f1.player().Position(), 70);
+        QCOMPARE(p.f1.player().Length(), 70);
         QVERIFY(p.poll());
-        QCOMPARE(p.f1.PlayIndex, 1);
+        QCOMPARE(p.f1.playIndex(), 1);
         QCOMPARE(p.engine->loaded, QByteArray("/movies/b.avi"));
     }
 
@@ -162,24 +162,30 @@ private slots:
         Program p(threeMovies());
         QVERIFY(p.start(0));
         p.engine->advance(atEnd ? 100 : 30);
-        if (gate == "no device")
-            p.f1.MPlay1.Close();
-        else if (gate == "PlayIndex -1")
-            p.f1.PlayIndex = -1;
-        else if (gate == "Next1 unchecked")
+        if (gate == "no device") {
+            // Started again, it fails to open and leaves no device.
+            p.engine->files.remove("/movies/a.mpg");
+            QVERIFY(!p.start(0));
+        } else if (gate == "PlayIndex -1") {
+            // Deleting the playing first entry leaves it playing with PlayIndex -1.
+            p.select(0);
+            p.f1.Delete1Click();
+        } else if (gate == "Next1 unchecked") {
             p.setOption(0, false);
-        else if (gate == "paused")
-            p.f1.MPlay1.Pause();
-        const int playIndex = p.f1.PlayIndex;
+        } else if (gate == "paused") {
+            p.f2.Panel1Click();
+        }
+        const int playIndex = p.f1.playIndex();
+        const qsizetype loads = p.engine->loads.size();
 
         QVERIFY(p.poll());
         QVERIFY(p.poll());
         if (!acts) {
             QCOMPARE(p.caption(), QStringLiteral("/movies/a.mpg"));
-            QCOMPARE(p.engine->loads.size(), 1);
-            QCOMPARE(p.f1.PlayIndex, playIndex);
+            QCOMPARE(p.engine->loads.size(), loads);
+            QCOMPARE(p.f1.playIndex(), playIndex);
         } else if (atEnd) {
-            QCOMPARE(p.f1.PlayIndex, 1);
+            QCOMPARE(p.f1.playIndex(), 1);
             QCOMPARE(p.engine->loads.last(), QByteArray("/movies/b.avi"));
         } else {
             QCOMPARE(p.caption(), QStringLiteral("a.mpg [30/100]"));
@@ -215,34 +221,34 @@ private slots:
         p.setOption(1, repeat);
         QVERIFY(p.start(started));
         for (int i = 0; i < deletedBelow; ++i) {
-            p.f1.selectEntry(0);
+            p.select(0);
             p.f1.Delete1Click();
         }
         if (deletedBelow > 0)
-            QVERIFY(p.f1.PlayIndex > p.f1.PathList->size() - 1);
-        const QByteArray playing = p.f1.MPlay1.FileName();
+            QVERIFY(p.f1.playIndex() > p.f1.playlist()->size() - 1);
+        const QByteArray playing = p.f1.player().FileName();
         const QSize size = p.f2.size();
 
         p.engine->advance(1000);
         QVERIFY(p.poll());
-        QCOMPARE(p.f1.PlayIndex, nextIndex);
+        QCOMPARE(p.f1.playIndex(), nextIndex);
         QVERIFY(p.boxes.errors.isEmpty());
         if (nextLoad.isEmpty()) {
             // The device stays open at the end and the window as it was.
             QCOMPARE(p.engine->loads.size(), 1);
-            QVERIFY(p.f1.MPlay1.DeviceID() != 0);
-            QCOMPARE(p.f1.MPlay1.Position(), p.f1.MPlay1.Length());
+            QVERIFY(p.f1.player().DeviceID() != 0);
+            QCOMPARE(p.f1.player().Position(), p.f1.player().Length());
             QCOMPARE(p.caption(), QFile::decodeName(playing));
             QCOMPARE(p.f2.size(), size);
             QVERIFY(p.f2.isVisible());
             QVERIFY(p.poll());
             QCOMPARE(p.engine->loads.size(), 1);
-            QCOMPARE(p.f1.PlayIndex, -1);
+            QCOMPARE(p.f1.playIndex(), -1);
         } else {
             QCOMPARE(p.engine->loads.size(), 2);
             QCOMPARE(p.engine->loads.last(), nextLoad);
             QCOMPARE(p.listBox()->currentIndex().row(), nextIndex);
-            QCOMPARE(p.f1.MPlay1.Mode(), int(MediaPlayer::mpPlaying));
+            QCOMPARE(p.f1.player().Mode(), int(MediaPlayer::mpPlaying));
             QCOMPARE(p.caption(), QFile::decodeName(nextLoad));
         }
     }
@@ -254,7 +260,7 @@ private slots:
         QVERIFY(p.start(0));
         p.engine->advance(100);
         QVERIFY(p.poll());
-        QCOMPARE(p.f1.PlayIndex, 0);
+        QCOMPARE(p.f1.playIndex(), 0);
         QCOMPARE(p.engine->loads.size(), 1);
         QCOMPARE(p.caption(), QStringLiteral("/movies/a.mpg"));
     }
@@ -266,15 +272,15 @@ private slots:
         p.engine->advance(40);
         QVERIFY(p.poll());
         QCOMPARE(p.caption(), QStringLiteral("a.mpg [40/100]"));
-        p.f1.MPlay1.Pause();
+        p.f2.Panel1Click();
         p.engine->advance(100);
         QVERIFY(p.poll());
         QCOMPARE(p.caption(), QStringLiteral("a.mpg [40/100]"));
         // Resumed, it runs to its end and the list moves on.
-        p.f1.MPlay1.Pause();
+        p.f2.Panel1Click();
         p.engine->advance(100);
         QVERIFY(p.poll());
-        QCOMPARE(p.f1.PlayIndex, 1);
+        QCOMPARE(p.f1.playIndex(), 1);
     }
 
     void optionItemsFlipOnlyTheirOwnCheck_data()
@@ -334,7 +340,7 @@ private slots:
         part(p.f1, "Disp1")->trigger();
         QVERIFY(p.start(0));
         QVERIFY(!p.f2.isVisible());
-        QCOMPARE(p.f1.MPlay1.Mode(), int(MediaPlayer::mpPlaying));
+        QCOMPARE(p.f1.player().Mode(), int(MediaPlayer::mpPlaying));
         QCOMPARE(p.f2.size() * p.f2.devicePixelRatioF(), pictureA);
 
         part(p.f1, "Disp1")->trigger();
@@ -342,8 +348,9 @@ private slots:
         part(p.f1, "Disp1")->trigger();
         QVERIFY(!p.f2.isVisible());
 
-        // With no device open the window is left alone.
-        p.f1.MPlay1.Close();
+        // With no device open the window is left alone: a start that fails leaves none.
+        p.engine->files.remove("/movies/a.mpg");
+        QVERIFY(!p.start(0));
         part(p.f1, "Disp1")->trigger();
         QVERIFY(!part(p.f1, "Disp1")->isChecked());
         QVERIFY(!p.f2.isVisible());
@@ -363,9 +370,9 @@ private slots:
         p.engine->advance(100);
         QVERIFY(!p.poll());
         QCOMPARE(p.boxes.errors, QStringList{QStringLiteral("file not found.")});
-        QCOMPARE(p.f1.PlayIndex, 1);
-        QCOMPARE(p.f1.MPlay1.DeviceID(), 0);
-        QCOMPARE(p.f1.MPlay1.FileName(), QByteArray("/movies/lost.avi"));
+        QCOMPARE(p.f1.playIndex(), 1);
+        QCOMPARE(p.f1.player().DeviceID(), 0);
+        QCOMPARE(p.f1.player().FileName(), QByteArray("/movies/lost.avi"));
         QCOMPARE(p.caption(), caption);
         QCOMPARE(p.f2.size(), size);
         QVERIFY(p.f2.isVisible());
@@ -391,7 +398,7 @@ private slots:
         QCOMPARE(p.f2.size(), size);
         QVERIFY(!p.f2.isVisible());
         QCOMPARE(p.caption(), QStringLiteral("/movies/sound.mpg"));
-        QCOMPARE(p.f1.MPlay1.Mode(), int(MediaPlayer::mpPlaying));
+        QCOMPARE(p.f1.player().Mode(), int(MediaPlayer::mpPlaying));
         p.engine->advance(700);
         QVERIFY(p.poll());
         QCOMPARE(p.caption(), QStringLiteral("sound.mpg [700/1500]"));

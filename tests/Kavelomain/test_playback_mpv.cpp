@@ -26,9 +26,8 @@ private slots:
         QFETCH(VideoOutput, output);
         RecordingBoxes boxes;
         QTemporaryDir settings;
-        KaveloWindows windows(std::make_unique<MpvBackend>(output), SettingsFiles::single(settings.filePath("kavelo.ini")));
-        TForm1& f1 = *windows.form1;
-        TForm2& f2 = *windows.form2;
+        TForm1 f1(std::make_unique<MpvBackend>(output), SettingsFiles::single(settings.filePath("kavelo.ini")));
+        TForm2& f2 = f1.videoWindow();
         const QByteArray red = KAVELO_TEST_DATA "/red.mpg";
         const QByteArray blue = KAVELO_TEST_DATA "/blue.avi";
         f1.AddFile(red);
@@ -42,23 +41,23 @@ private slots:
         QList<int> lengths; // the device's length when each caption was written
         connect(&f2, &QWidget::windowTitleChanged, this, [&](const QString& title) {
             captions << title;
-            lengths << f1.MPlay1.Length();
+            lengths << f1.player().Length();
         });
         const auto clientSize = [&] { return f2.size() * f2.devicePixelRatioF(); };
 
-        f1.selectEntry(0);
+        selectRow(f1, "ListBox1", 0);
         QVERIFY(guarded([&] { f1.ListBox1DblClick(); }));
         QVERIFY(f2.isVisible());
         QCOMPARE(clientSize(), QSize(320, 240));
         QCOMPARE(part<QWidget>(f2, "Panel1")->size(), f2.size());
 
-        QTRY_COMPARE_WITH_TIMEOUT(f1.PlayIndex, 1, 10000);
-        QCOMPARE(f1.MPlay1.FileName(), blue);
+        QTRY_COMPARE_WITH_TIMEOUT(f1.playIndex(), 1, 10000);
+        QCOMPARE(f1.player().FileName(), blue);
         QVERIFY(f2.isVisible());
         QCOMPARE(clientSize(), QSize(240, 180));
 
-        QTRY_COMPARE_WITH_TIMEOUT(f1.PlayIndex, 0, 10000);
-        QCOMPARE(f1.MPlay1.FileName(), red);
+        QTRY_COMPARE_WITH_TIMEOUT(f1.playIndex(), 0, 10000);
+        QCOMPARE(f1.player().FileName(), red);
         QCOMPARE(clientSize(), QSize(320, 240));
         QVERIFY(boxes.errors.isEmpty());
 
@@ -95,9 +94,9 @@ private slots:
             surface = surface ? surface : qobject_cast<VideoSurface*>(window);
         QVERIFY(surface);
         QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(20, 20));
-        QTRY_COMPARE(f1.MPlay1.Mode(), int(MediaPlayer::mpPaused));
+        QTRY_COMPARE(f1.player().Mode(), int(MediaPlayer::mpPaused));
         QTest::keyClick(surface, Qt::Key_Up);
-        QTRY_COMPARE(f1.MPlay1.Mode(), int(MediaPlayer::mpPlaying));
+        QTRY_COMPARE(f1.player().Mode(), int(MediaPlayer::mpPlaying));
         QVERIFY(boxes.errors.isEmpty());
     }
 };

@@ -34,10 +34,11 @@ private slots:
             QTest::newRow(name) << words(entries) << selected << playIndex << words(commands) << words(after)
                                 << selectedAfter << playIndexAfter;
         };
-        row("empty: delete", "", -1, 0, "Delete", "", -1, 0);
-        row("empty: delete all", "", -1, 0, "DelAll", "", -1, -1);
-        row("empty: up", "", -1, 0, "Up", "", -1, 0);
-        row("empty: down", "", -1, 0, "Down", "", -1, 0);
+        // No edit leaves the list empty with PlayIndex 0: the last delete moves it only from 0 to -1.
+        row("empty: delete", "", -1, 1, "Delete", "", -1, 1);
+        row("empty: delete all", "", -1, 1, "DelAll", "", -1, -1);
+        row("empty: up", "", -1, 1, "Up", "", -1, 1);
+        row("empty: down", "", -1, 1, "Down", "", -1, 1);
 
         row("delete without selection", "M1 M2 M3 M4", -1, 2, "Delete", "M1 M2 M3 M4", -1, 2);
         row("delete twice deletes one", "M1 M2 M3 M4", 1, -1, "Delete Delete", "M1 M3 M4", -1, -1);
@@ -77,11 +78,23 @@ private slots:
 
         TestProgram program;
         TForm1& form = program.f1;
+        const MediaInfo movie{QSize(32, 24), 50};
+        // PlayIndex past the end as the user gets it: entries above the
+        // started one, deleted after the start.
+        const qsizetype above = std::max<qsizetype>(playIndex - entries.size() + 1, 0);
+        for (qsizetype i = 0; i < above; ++i)
+            program.addMovie("/X/X.avi", movie);
         // Each entry in its own folder, so a folder part that lost its name shows.
         for (const QByteArray& entry : entries)
-            form.AddFile("/" + entry + "/" + entry + ".avi");
-        form.selectEntry(selected);
-        form.PlayIndex = playIndex;
+            program.addMovie("/" + entry + "/" + entry + ".avi", movie);
+        if (playIndex >= 0)
+            program.startHidden(playIndex);
+        for (qsizetype i = 0; i < above; ++i) {
+            program.select(0);
+            form.Delete1Click();
+        }
+        QCOMPARE(form.playIndex(), playIndex);
+        program.select(selected);
 
         for (const QByteArray& command : commands) {
             if (command == "Delete")
@@ -94,16 +107,16 @@ private slots:
                 form.Down1Click();
         }
 
-        QCOMPARE(form.PathList->size(), after.size());
+        QCOMPARE(form.playlist()->size(), after.size());
         QCOMPARE(program.listBox()->model()->rowCount(), after.size());
         for (int i = 0; i < after.size(); ++i) {
-            QCOMPARE(form.itemName(i), after[i] + ".avi");
+            QCOMPARE(form.playlist()->name(i), after[i] + ".avi");
             QCOMPARE(program.listBox()->model()->index(i, 0).data().toString(), QString::fromLatin1(after[i] + ".avi"));
-            QCOMPARE(form.fullPath(i), "/" + after[i] + "/" + after[i] + ".avi");
+            QCOMPARE(form.playlist()->fullPath(i), "/" + after[i] + "/" + after[i] + ".avi");
         }
         QCOMPARE(form.selectedIndex(), selectedAfter);
         QCOMPARE(program.listBox()->selectionModel()->selectedIndexes().size(), selectedAfter < 0 ? 0 : 1);
-        QCOMPARE(form.PlayIndex, playIndexAfter);
+        QCOMPARE(form.playIndex(), playIndexAfter);
         QVERIFY(program.boxes.messages.isEmpty());
     }
 };

@@ -71,8 +71,7 @@ private slots:
     {
         RecordingBoxes boxes;
         QTemporaryDir settings;
-        KaveloWindows windows(std::make_unique<MpvBackend>(), SettingsFiles::single(settings.filePath("kavelo.ini")));
-        TForm1& f1 = *windows.form1;
+        TForm1 f1(std::make_unique<MpvBackend>(), SettingsFiles::single(settings.filePath("kavelo.ini")));
         XScreenSaver saver;
 
         // Control: with nothing playing, this X server blanks after 2 s.
@@ -82,18 +81,18 @@ private slots:
 
         saver.wake();
         f1.AddFile(movie);
-        f1.selectEntry(0);
+        selectRow(f1, "ListBox1", 0);
         QVERIFY(guarded([&] { f1.ListBox1DblClick(); }));
-        QVERIFY(windows.form2->isVisible());
+        QVERIFY(f1.videoWindow().isVisible());
         QDeadlineTimer twiceTheTimeout(4500);
         while (!twiceTheTimeout.hasExpired()) {
             QVERIFY(!saver.on());
             QTest::qWait(100);
         }
-        QCOMPARE(f1.MPlay1.Mode(), int(MediaPlayer::mpPlaying));
+        QCOMPARE(f1.player().Mode(), int(MediaPlayer::mpPlaying));
 
-        windows.form2->Panel1Click();
-        QCOMPARE(f1.MPlay1.Mode(), int(MediaPlayer::mpPaused));
+        f1.videoWindow().Panel1Click();
+        QCOMPARE(f1.player().Mode(), int(MediaPlayer::mpPaused));
         QTRY_VERIFY_WITH_TIMEOUT(saver.on(), 6000);
         QVERIFY(boxes.errors.isEmpty());
     }

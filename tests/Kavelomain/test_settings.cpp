@@ -2,9 +2,9 @@
 #include "ModalBoxes.h"
 #include "Parts.h"
 #include "ProfileFile.h"
+#include "SessionEnd.h"
 #include "TestProgram.h"
 
-#include <QSessionManager>
 #include <QtTest>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -33,12 +33,12 @@ struct Program : TestProgram {
         for (int i = 0; i < 4; ++i)
             part<QMenu>(f1, "Opt1")->actions().at(i)->setChecked(checked.at(i) == u'1');
     }
-    // One entry, "/m/a.mpg", open in the device, with the list window shown.
+    // One entry, "/m/a.mpg", open in the device, with the list window shown
+    // and the video window hidden.
     void openOneMovie()
     {
         addMovie("/m/a.mpg", MediaInfo{QSize(32, 24), 50});
-        f1.MPlay1.setFileName("/m/a.mpg");
-        f1.MPlay1.Open();
+        startHidden(0);
         showList();
     }
     // Closes the list window as its close box does; true when it went.
@@ -89,12 +89,9 @@ int modeOf(const QString& path)
     return status.st_mode & 07777;
 }
 
-// Outside a desktop session Qt makes no session manager; the handler never looks at it.
 void endSession()
 {
-    alignas(QSessionManager) std::byte manager[sizeof(QSessionManager)]{};
-    QVERIFY(QMetaMethod::fromSignal(&QGuiApplication::commitDataRequest)
-                .invoke(qApp, Qt::DirectConnection, QGenericArgument("QSessionManager&", manager)));
+    QVERIFY(askToSaveSession());
 }
 
 } // namespace
@@ -116,8 +113,7 @@ private slots:
     void startWithoutFileKeepsTheForm()
     {
         Program program(m_file);
-        QCOMPARE(program.f1.DispLeft, 0);
-        QCOMPARE(program.f1.DispTop, 0);
+        QCOMPARE(program.f2.pos(), QPoint(0, 0));
         QCOMPARE(program.options(), QStringLiteral("1110"));
         QVERIFY(program.entries().isEmpty());
         QVERIFY(program.boxes.messages.isEmpty());
@@ -135,7 +131,7 @@ private slots:
         QVERIFY(QDir(m_dir.path()).mkdir(QStringLiteral("kavelo.ini")));
         {
             Program program(m_file);
-            QCOMPARE(program.f1.DispLeft, 0);
+            QCOMPARE(program.f2.pos().x(), 0);
             QCOMPARE(program.options(), QStringLiteral("1110"));
         }
         QVERIFY(QDir(m_dir.path()).rmdir(QStringLiteral("kavelo.ini")));
@@ -211,7 +207,6 @@ private slots:
         QCOMPARE(program.boxes.messages, messages);
         QCOMPARE(program.entries(), entries);
         QCOMPARE(program.options(), options);
-        QCOMPARE(QPoint(program.f1.DispLeft, program.f1.DispTop), videoPlace);
         QCOMPARE(program.f2.pos(), videoPlace);
         program.showList();
         QTRY_COMPARE(program.f1.frameGeometry(), place);
@@ -254,7 +249,7 @@ private slots:
         Program again(m_file);
         QCOMPARE(again.entries(), paths);
         QCOMPARE(again.options(), QStringLiteral("0101"));
-        QCOMPARE(QPoint(again.f1.DispLeft, again.f1.DispTop), QPoint(420, 260));
+        QCOMPARE(again.f2.pos(), QPoint(420, 260));
         again.showList();
         again.f2.show();
         QVERIFY(QTest::qWaitForWindowExposed(&again.f2));
@@ -287,7 +282,7 @@ private slots:
             Program program(m_file);
             QCOMPARE(program.entries().size(), 5);
             for (const int row : {0, 1, 2}) {
-                program.f1.selectEntry(row);
+                program.select(row);
                 program.f1.Delete1Click();
             }
             QCOMPARE(program.entries(), (QByteArrayList{"/m/1.mpg", "/m/3.mpg"}));
@@ -339,7 +334,7 @@ private slots:
                 else if (step == u"session end")
                     endSession();
                 else if (step == u"down") {
-                    program.f1.selectEntry(0);
+                    program.select(0);
                     program.f1.Down1Click();
                 } else if (step == u"add")
                     program.f1.AddFile("/m/c.mpg");
@@ -385,14 +380,14 @@ private slots:
         }
         const QString refused = QFileInfo(unwritable).absoluteFilePath() + QStringLiteral(" に書き込めません.");
         QCOMPARE(program.boxes.errors, (QStringList{refused, refused}));
-        QVERIFY(program.f1.MPlay1.DeviceID() != 0);
-        QVERIFY(program.f1.PathList);
+        QVERIFY(program.f1.player().DeviceID() != 0);
+        QVERIFY(program.f1.playlist());
         QCOMPARE(program.entries(), QByteArrayList{"/m/a.mpg"});
 
-        program.f1.settingsFiles.write = m_file;
+        QVERIFY(QFile::remove(m_dir.filePath(QStringLiteral("plain"))));
         QVERIFY(program.close());
-        QCOMPARE(program.f1.MPlay1.DeviceID(), 0);
-        QCOMPARE(ProfileFile(m_file).readText("FILE", "F0"), QByteArray("/m/a.mpg"));
+        QCOMPARE(program.f1.player().DeviceID(), 0);
+        QCOMPARE(ProfileFile(unwritable).readText("FILE", "F0"), QByteArray("/m/a.mpg"));
     }
 
     void sessionEndWritesTheSettings()
@@ -404,8 +399,8 @@ private slots:
         QCOMPARE(ProfileFile(m_file).readText("FILE", "F0"), QByteArray("/m/a.mpg"));
         // Nothing else of the close happens.
         QVERIFY(program.f1.isVisible());
-        QVERIFY(program.f1.MPlay1.DeviceID() != 0);
-        QVERIFY(program.f1.PathList);
+        QVERIFY(program.f1.player().DeviceID() != 0);
+        QVERIFY(program.f1.playlist());
 
         QVERIFY(program.close());
         QFile::remove(m_file);

@@ -131,11 +131,10 @@ private slots:
     {
         RecordingBoxes boxes;
         QTemporaryDir settings;
-        KaveloWindows windows(std::make_unique<MpvBackend>(), SettingsFiles::single(settings.filePath("kavelo.ini")));
-        TForm1& f1 = *windows.form1;
+        TForm1 f1(std::make_unique<MpvBackend>(), SettingsFiles::single(settings.filePath("kavelo.ini")));
         f1.AddFile(KAVELO_TEST_DATA "/tone.mpg");
         part(f1, "Next1")->setChecked(false);
-        f1.selectEntry(0);
+        selectRow(f1, "ListBox1", 0);
         QVERIFY(m_recording.toneBlocks(0, m_recording.seconds()).isEmpty());
 
         // Played through: the tone at the clip's level, for the clip's length.
@@ -164,7 +163,7 @@ private slots:
         QVERIFY(surface);
         QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(20, 20));
         const double clicked = m_recording.seconds();
-        QTRY_COMPARE(f1.MPlay1.Mode(), int(MediaPlayer::mpPaused));
+        QTRY_COMPARE(f1.player().Mode(), int(MediaPlayer::mpPaused));
         // Unpaused, the clip would sound for more than another second.
         QTRY_VERIFY_WITH_TIMEOUT(m_recording.seconds() > clicked + 1.5, 10000);
         QVERIFY(m_recording.toneBlocks(clicked + 0.5, clicked + 1.5).isEmpty());

@@ -41,14 +41,19 @@ private slots:
     void constructedInOrder()
     {
         Program program;
-        QCOMPARE(program.f1.PlayIndex, -1);
-        QVERIFY(program.f1.PathList);
-        QVERIFY(program.f1.PathList->isEmpty());
+        QCOMPARE(program.f1.playIndex(), -1);
+        QVERIFY(program.f1.playlist());
+        QVERIFY(program.f1.playlist()->isEmpty());
         QVERIFY(program.f1.acceptDrops());
-        QVERIFY(program.f1.Timer1.isActive());
-        QCOMPARE(program.f1.Timer1.interval(), 1000);
+        QVERIFY(part<QTimer>(program.f1, "Timer1")->isActive());
+        QCOMPARE(part<QTimer>(program.f1, "Timer1")->interval(), 1000);
         QVERIFY(!program.f2.isVisible());
-        QCOMPARE(program.f1.Form2, &program.f2);
+        // The one video window, a window of its own.
+        QList<TForm2*> videoWindows;
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (auto* form2 = qobject_cast<TForm2*>(window))
+                videoWindows << form2;
+        QCOMPARE(videoWindows, QList<TForm2*>{&program.f2});
         QCOMPARE(program.f2.windowTitle(), QStringLiteral("Kavelo Display"));
     }
 
@@ -71,9 +76,8 @@ private slots:
     void closingTheListWindowEndsTheLoop()
     {
         Program program;
-        program.engine->files.insert("/m/a.mpg", MediaInfo{QSize(32, 24), 50});
-        program.f1.MPlay1.setFileName("/m/a.mpg");
-        program.f1.MPlay1.Open();
+        program.addMovie("/m/a.mpg", MediaInfo{QSize(32, 24), 50});
+        program.startHidden(0);
         program.f1.show();
 
         QTimer::singleShot(0, &program.f1, [&] { program.f1.close(); });
@@ -84,9 +88,9 @@ private slots:
         QCOMPARE(QCoreApplication::exec(), 0);
 
         QVERIFY(!program.f1.isVisible());
-        QCOMPARE(program.f1.MPlay1.DeviceID(), 0);
+        QCOMPARE(program.f1.player().DeviceID(), 0);
         QVERIFY(program.engine->loaded.isEmpty());
-        QVERIFY(!program.f1.PathList);
+        QVERIFY(!program.f1.playlist());
 
         // A second request after the completed sequence is harmless.
         QVERIFY(program.f1.close());
@@ -103,13 +107,15 @@ private slots:
     void closeDuringTheErrorBoxOfAnother()
     {
         QFETCH(bool, asEvent);
-        Program program;
+        // A folder that is a file refuses the first write; the first box makes way.
+        QTemporaryDir folder;
+        const QString plain = folder.filePath(QStringLiteral("plain"));
+        writeBytes(plain, "x");
+        const QString writable = folder.filePath(QStringLiteral("plain/kavelo.ini"));
+        Program program({.settingsFiles = SettingsFiles::single(writable)});
         TForm1& form = program.f1;
-        const QString writable = form.settingsFiles.write;
-        writeBytes(program.folder.filePath(QStringLiteral("plain")), "x");
-        form.settingsFiles.write = program.folder.filePath(QStringLiteral("plain/kavelo.ini"));
         ClosingBoxes boxes([&] {
-            form.settingsFiles.write = writable;
+            QFile::remove(plain);
             if (asEvent) {
                 QCloseEvent close;
                 QCoreApplication::sendEvent(&form, &close);
@@ -124,10 +130,10 @@ private slots:
         // Qt runs no close() inside another; a close event sent on goes through.
         QCOMPARE(form.isVisible(), !asEvent);
         QCOMPARE(QFileInfo::exists(writable), asEvent);
-        QCOMPARE(bool(form.PathList), !asEvent);
+        QCOMPARE(bool(form.playlist()), !asEvent);
 
         QVERIFY(form.close());
-        QVERIFY(!form.PathList);
+        QVERIFY(!form.playlist());
         QVERIFY(QFileInfo::exists(writable));
         QCOMPARE(boxes.errors.size(), 1);
     }
@@ -147,17 +153,19 @@ private slots:
         QVERIFY(stillRunning);
         QVERIFY(!program.f2.isVisible());
         QVERIFY(program.f1.isVisible());
-        QVERIFY(program.f1.PathList);
+        QVERIFY(program.f1.playlist());
     }
 
     void failingHandlerInTheLoopShowsTheBoxAndTheLoopGoesOn()
     {
         Program program;
-        // No device is open, so the restart command fails inside the loop.
-        QTimer::singleShot(0, qApp, [&] { guarded([&] { program.f1.MPlay1.Play(); }); });
+        // The engine knows no such file, so the start fails inside the loop.
+        program.f1.AddFile("/m/lost.mpg");
+        program.select(0);
+        QTimer::singleShot(0, qApp, [&] { guarded([&] { program.f1.ListBox1DblClick(); }); });
         QTimer::singleShot(20, qApp, [] { QCoreApplication::exit(3); });
         QCOMPARE(QCoreApplication::exec(), 3);
-        QCOMPARE(program.boxes.errors, QStringList{QStringLiteral("MCI ﾃﾞﾊﾞｲｽがありません.")});
+        QCOMPARE(program.boxes.errors, QStringList{QStringLiteral("file not found.")});
     }
 };
 

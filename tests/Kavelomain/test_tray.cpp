@@ -1,6 +1,7 @@
 #include "Parts.h"
 #include "TestProgram.h"
 
+#include <QCursor>
 #include <QScreen>
 #include <QSystemTrayIcon>
 #include <QtTest>
@@ -11,7 +12,7 @@ struct Program : TestProgram {
     Program()
     {
         // The pointer stands where the icon was pressed.
-        f1.cursorPos = [] { return QPoint(500, 700); };
+        QCursor::setPos(500, 700);
     }
     QSystemTrayIcon* icon() { return f1.findChild<QSystemTrayIcon*>(); }
     QMenu* iconMenu() { return part<QMenu>(f1, "PopupMenu2"); }
@@ -127,7 +128,7 @@ private slots:
         QTRY_VERIFY(menu->isVisible());
         QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(part(program.f1, "Exit3")).center());
 
-        QTRY_VERIFY(!program.f1.PathList);
+        QTRY_VERIFY(!program.f1.playlist());
         QVERIFY(!program.icon());
         QVERIFY(QFileInfo::exists(program.folder.filePath(QStringLiteral("kavelo.ini"))));
         QVERIFY(program.boxes.errors.isEmpty());

@@ -20,8 +20,7 @@ private slots:
     {
         RecordingBoxes boxes;
         QTemporaryDir folder;
-        KaveloWindows windows(std::make_unique<MpvBackend>(), SettingsFiles::single(folder.filePath("kavelo.ini")));
-        TForm1& f1 = *windows.form1;
+        TForm1 f1(std::make_unique<MpvBackend>(), SettingsFiles::single(folder.filePath("kavelo.ini")));
         f1.AddFile(KAVELO_TEST_DATA "/red.mpg");
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("libkavelo-no-such-engine\\.so\\.2: cannot open"));
         f1.show();
@@ -32,11 +31,11 @@ private slots:
 
         const QString failure = QStringLiteral("再生ｴﾝｼﾞﾝ libkavelo-no-such-engine.so.2 を読み込めないため開けません.");
         auto* list = part<QListView>(f1, "ListBox1");
-        f1.selectEntry(0);
+        selectRow(f1, "ListBox1", 0);
         QTest::keyClick(list, Qt::Key_Return);
         QCOMPARE(boxes.errors, QStringList{failure});
-        QCOMPARE(f1.MPlay1.DeviceID(), 0);
-        QVERIFY(!windows.form2->isVisible());
+        QCOMPARE(f1.player().DeviceID(), 0);
+        QVERIFY(!f1.videoWindow().isVisible());
         // Not loaded once, not loaded later: each open says so.
         QTest::keyClick(list, Qt::Key_Return);
         QCOMPARE(boxes.errors, QStringList({failure, failure}));

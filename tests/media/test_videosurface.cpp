@@ -212,8 +212,7 @@ private slots:
         QFETCH(VideoOutput, output);
         RecordingBoxes boxes;
         MediaPlayer player(std::make_unique<MpvBackend>(output));
-        QAction snd1;
-        TForm2 form(player, snd1, QPoint(0, 0));
+        TForm2 form(player, [] { return true; }, QPoint(0, 0));
         player.setFileName(KAVELO_TEST_DATA "/blue.avi");
         player.Open();
         form.resize(player.DisplayRect().size() / form.devicePixelRatioF());

@@ -17,3 +17,11 @@ T* part(const QObject& window, const QString& name)
                qPrintable(name));
     return found;
 }
+
+// Selects row i of the window's list named list, as a click on it does; a row
+// that is not there leaves none selected.
+inline void selectRow(const QObject& window, const QString& list, int i)
+{
+    const QListView* view = part<QListView>(window, list);
+    view->selectionModel()->setCurrentIndex(view->model()->index(i, 0), QItemSelectionModel::ClearAndSelect);
+}

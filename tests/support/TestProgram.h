@@ -8,6 +8,7 @@
 
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <optional>
 
 // How a test starts the program; what it leaves out is as the program has it.
@@ -25,17 +26,16 @@ struct TestProgram {
     RecordingBoxes boxes;
     QTemporaryDir folder;
     ScriptedBackend* engine;
-    KaveloWindows windows;
-    TForm1& f1;
+    TForm1 f1;
     TForm2& f2;
 
     explicit TestProgram(TestSetup setup = {})
         : engine(setup.engine.get()),
-          windows(std::move(setup.engine), setup.settingsFiles.value_or(SettingsFiles::single(folder.filePath(QStringLiteral("kavelo.ini"))))),
-          f1(*windows.form1), f2(*windows.form2)
+          f1(std::move(setup.engine), setup.settingsFiles.value_or(SettingsFiles::single(folder.filePath(QStringLiteral("kavelo.ini"))))),
+          f2(f1.videoWindow())
     {
         if (setup.testDrivesPoll)
-            f1.Timer1.stop();
+            part<QTimer>(f1, "Timer1")->stop();
     }
 
     // Adds path to the list, a movie the engine plays as info says.
@@ -48,11 +48,25 @@ struct TestProgram {
     QByteArrayList entries() const
     {
         QByteArrayList paths;
-        for (int i = 0; i < f1.PathList->size(); ++i)
-            paths << f1.fullPath(i);
+        for (int i = 0; i < f1.playlist()->size(); ++i)
+            paths << f1.playlist()->fullPath(i);
         return paths;
     }
     QListView* listBox() const { return part<QListView>(f1, "ListBox1"); }
+    // Selects entry i as a click on it does; an index that names no entry leaves none selected.
+    void select(int i) const { selectRow(f1, QStringLiteral("ListBox1"), i); }
+    // Starts entry i with the video window left hidden and the selection as it was.
+    void startHidden(int i)
+    {
+        QAction* disp1 = part(f1, "Disp1");
+        const bool hidden = disp1->isChecked();
+        const int selected = f1.selectedIndex();
+        disp1->setChecked(true);
+        select(i);
+        f1.ListBox1DblClick();
+        disp1->setChecked(hidden);
+        select(selected);
+    }
     void showList()
     {
         f1.show();
