@@ -161,9 +161,10 @@ struct Reply {
     QVariant value;
 };
 
-// The picture an arrived seek holds still until playback goes on, and where
-// it is: mpv's time-pos cannot say it near the end, as once the video has run
-// out it follows the sound still buffered, some frames behind.
+// The picture held still by an arrived seek, or by playing on from the last
+// unit, until playback goes on; and where it is: mpv's time-pos cannot say it
+// near the end, as once the video has run out it follows the sound still
+// buffered, some frames behind.
 struct HeldFrame {
     int unit = 0;
     // The end itself. The last frame is not the end yet, though mpv says so,

@@ -45,14 +45,7 @@ struct Program : TestProgram {
     // Playing, paused, stopped or at its end, at position pos.
     void standAt(const QString& state, int pos)
     {
-        player.Play();
-        engine->pos = pos;
-        if (state == "paused")
-            player.Pause();
-        else if (state == "stopped")
-            player.Stop();
-        else if (state == "end")
-            engine->pos = movieLength;
+        engine->standAt(player, state, pos);
         backend->log.clear();
     }
     QString caption() const { return f2.windowHandle()->title(); }

@@ -26,19 +26,7 @@ struct Device {
         engine->calls.clear();
     }
 
-    // Playing, paused, stopped or at the end, at position pos.
-    void standAt(const QString& state, int pos)
-    {
-        player.Play();
-        engine->pos = pos;
-        if (state == "paused")
-            player.Pause();
-        else if (state == "stopped")
-            player.Stop();
-        else if (state == "end")
-            engine->pos = movieLength;
-        engine->calls.clear();
-    }
+    void standAt(const QString& state, int pos) { engine->standAt(player, state, pos); }
 
     // The steps of a user action, as the windows give them.
     void give(const QString& step)

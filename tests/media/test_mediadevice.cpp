@@ -34,6 +34,25 @@ mpv_handle* recordingCreate()
     return lastCore = real.create();
 }
 
+// A client of the engine made last that holds it at a hook, as a hung engine
+// would, until released.
+struct Staller {
+    mpv_handle* client = mpv_create_client(lastCore, "staller");
+
+    explicit Staller(const char* hook)
+    {
+        if (client && mpv_hook_add(client, 1, hook, 0) < 0)
+            release();
+    }
+    ~Staller() { release(); }
+    void release()
+    {
+        if (client)
+            mpv_destroy(client);
+        client = nullptr;
+    }
+};
+
 int losingSetProperty(mpv_handle* handle, uint64_t id, const char* name, mpv_format format, void* data)
 {
     return requestsLost ? 0 : real.set_property_async(handle, id, name, format, data);
@@ -101,6 +120,19 @@ class TestMediaDevice : public QObject {
     MediaPlayer* player = nullptr;
 
     static QByteArray clip(const char* name) { return QByteArray(KAVELO_TEST_DATA "/") + name; }
+
+    // A device of its own with the given budgets, drawing where nobody looks, a clip open.
+    struct OwnDevice {
+        QWidget panel;
+        MediaPlayer player;
+
+        OwnDevice(MediaBudgets budgets, const char* name) : player(std::make_unique<MpvBackend>(), budgets)
+        {
+            player.setDisplay(&panel);
+            player.setFileName(clip(name));
+            player.Open();
+        }
+    };
 
     // The device drawing by output, on screen; made anew only when the output changes.
     void use(VideoOutput output)
@@ -483,17 +515,11 @@ private slots:
     // An engine stuck opening a file keeps the open no longer than its budget.
     void openKeepsToItsBudget()
     {
-        QWidget other;
-        MediaPlayer device(std::make_unique<MpvBackend>(), MediaBudgets{.open = std::chrono::milliseconds(1000)});
-        device.setDisplay(&other);
         // The engine starts with the first open.
-        device.setFileName(clip("blue.avi"));
-        device.Open();
-        // A client that never lets loading go on.
-        mpv_handle* staller = mpv_create_client(lastCore, "staller");
-        QVERIFY(staller);
-        QCOMPARE(mpv_hook_add(staller, 1, "on_load", 0), 0);
-        auto atExit = qScopeGuard([&] { mpv_destroy(staller); });
+        OwnDevice own(MediaBudgets{.open = std::chrono::milliseconds(1000)}, "blue.avi");
+        MediaPlayer& device = own.player;
+        Staller staller("on_load");
+        QVERIFY(staller.client);
         device.setFileName(clip("red.mpg"));
         const QString tooSlow = QStringLiteral("時間内に開けませんでした");
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("red\\.mpg: " + tooSlow + '$'));
@@ -504,8 +530,7 @@ private slots:
         QVERIFY2(took.elapsed() < 2500, qPrintable(QString::number(took.elapsed())));
         QCOMPARE(device.DeviceID(), 0);
 
-        atExit.dismiss();
-        mpv_destroy(staller);
+        staller.release();
         device.Open();
         QCOMPARE(device.DisplayRect().size(), QSize(320, 240));
         QCOMPARE(device.Length(), 50);
@@ -527,11 +552,8 @@ private slots:
         QFETCH(QString, command);
         QFETCH(QString, request);
         QFETCH(int, mode);
-        QWidget other;
-        MediaPlayer device(std::make_unique<MpvBackend>(), MediaBudgets{.other = std::chrono::milliseconds(500)});
-        device.setDisplay(&other);
-        device.setFileName(clip("red.mpg"));
-        device.Open();
+        OwnDevice own(MediaBudgets{.other = std::chrono::milliseconds(500)}, "red.mpg");
+        MediaPlayer& device = own.player;
         device.setPosition(17);
         if (command != "setPosition")
             device.Play();
@@ -562,17 +584,11 @@ private slots:
     // opens, fails within the close's budget and leaves nothing open.
     void stuckCloseFailsTheWholeAction()
     {
-        QWidget other;
-        MediaPlayer device(std::make_unique<MpvBackend>(), MediaBudgets{.open = std::chrono::milliseconds(2000),
-                                                                        .other = std::chrono::milliseconds(1000)});
-        device.setDisplay(&other);
-        device.setFileName(clip("blue.avi"));
-        device.Open();
-        // A client that never lets unloading go on.
-        mpv_handle* staller = mpv_create_client(lastCore, "staller");
-        QVERIFY(staller);
-        QCOMPARE(mpv_hook_add(staller, 1, "on_unload", 0), 0);
-        auto atExit = qScopeGuard([&] { mpv_destroy(staller); });
+        OwnDevice own(MediaBudgets{.open = std::chrono::milliseconds(2000), .other = std::chrono::milliseconds(1000)},
+                      "blue.avi");
+        MediaPlayer& device = own.player;
+        Staller staller("on_unload");
+        QVERIFY(staller.client);
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("blue\\.avi: no answer to stop in time$"));
         QElapsedTimer took;
         took.start();
@@ -588,8 +604,7 @@ private slots:
         QVERIFY2(elapsed >= 1000 && elapsed < 1700, qPrintable(QString::number(elapsed)));
         QCOMPARE(device.DeviceID(), 0);
 
-        atExit.dismiss();
-        mpv_destroy(staller);
+        staller.release();
         device.setFileName(clip("red.mpg"));
         device.Open();
         QCOMPARE(device.DisplayRect().size(), QSize(320, 240));

@@ -2,6 +2,7 @@
 
 #include "Errors.h"
 #include "MediaBackend.h"
+#include "MediaPlayer.h"
 
 #include <QHash>
 #include <QStringList>
@@ -74,6 +75,20 @@ public:
     {
         if (!paused && !loaded.isEmpty())
             pos = std::min(pos + units, length);
+    }
+
+    // The open file playing, paused, stopped or at its end, at position pos.
+    void standAt(MediaPlayer& player, const QString& state, int position)
+    {
+        player.Play();
+        pos = position;
+        if (state == "paused")
+            player.Pause();
+        else if (state == "stopped")
+            player.Stop();
+        else if (state == "end")
+            pos = length;
+        calls.clear();
     }
 
 private:
