@@ -60,6 +60,7 @@ void TForm2::Panel1DblClick()
 {
     if (MPlay1.DeviceID() == 0)
         return;
+    const MediaPlayer::Action action(MPlay1);
     MPlay1.Stop();
     MPlay1.setPosition(0);
     MPlay1.Play();
@@ -98,6 +99,7 @@ void TForm2::Panel1MouseUp(Qt::MouseButton button)
     if (MPlay1.DeviceID() == 0 || button != Qt::RightButton)
         return;
     Dragging = false;
+    const MediaPlayer::Action action(MPlay1);
     MPlay1.setPosition(DragPos);
     MPlay1.Play();
 }
@@ -112,6 +114,7 @@ void TForm2::FormKeyDown(int& key, int)
 {
     if (MPlay1.DeviceID() == 0)
         return;
+    const MediaPlayer::Action action(MPlay1);
     switch (key) {
     case VK_RETURN:
     case VK_SPACE:
@@ -144,6 +147,7 @@ void TForm2::FormClose()
     if (MPlay1.DeviceID() == 0 || !m_closeEndsMovie())
         return;
     // One unit before the end: a Play at the very end would start the movie over.
+    const MediaPlayer::Action action(MPlay1);
     MPlay1.Stop();
     MPlay1.setPosition(MPlay1.Length() - 1);
     MPlay1.Play();

@@ -158,6 +158,7 @@ void TForm1::MediaStop()
     if (MPlay1.DeviceID() == 0)
         return;
     // As the restart does, without playing on.
+    const MediaPlayer::Action action(MPlay1);
     MPlay1.Stop();
     MPlay1.setPosition(0);
 }

@@ -11,6 +11,7 @@ void TForm1::ListBox1DblClick()
     if (selectedIndex() < 0)
         return;
     PlayIndex = selectedIndex();
+    const MediaPlayer::Action action(MPlay1);
     if (MPlay1.DeviceID() != 0)
         MPlay1.Close();
     PlayFile(fullPath(PlayIndex));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QSize>
 #include <limits>
 
@@ -19,6 +20,8 @@ struct MediaInfo {
 };
 
 // The engine behind the media device. All calls come from the GUI thread.
+// A call that waits for the engine waits no later than its deadline: if the
+// engine has not answered by then, the call logs it and throws EMCIDeviceError.
 class MediaBackend {
 public:
     virtual ~MediaBackend() = default;
@@ -27,11 +30,12 @@ public:
     // Unloads what was loaded, loads a local file, paused at its start, and
     // returns once its length and display size are known. Throws
     // EMCIDeviceError on failure, with nothing left loaded.
-    virtual MediaInfo load(const QByteArray& path) = 0;
-    virtual void unload() = 0;
-    virtual void setPaused(bool paused) = 0;
+    virtual MediaInfo load(const QByteArray& path, QDeadlineTimer deadline) = 0;
+    // Nothing is loaded afterwards, even when it throws.
+    virtual void unload(QDeadlineTimer deadline) = 0;
+    virtual void setPaused(bool paused, QDeadlineTimer deadline) = 0;
     // Seeks exactly to a position in 0..length and returns when it is there.
-    virtual void seek(int position) = 0;
+    virtual void seek(int position, QDeadlineTimer deadline) = 0;
     // The position in units, not beyond length.
     virtual int position() = 0;
     // Playback has run into the end of the file (the engine then holds still).

@@ -2,19 +2,39 @@
 
 #include "Errors.h"
 
+#include <QScopeGuard>
 #include <algorithm>
 
 namespace {
 const QString noDevice = QStringLiteral("MCI ﾃﾞﾊﾞｲｽがありません");
 }
 
-MediaPlayer::MediaPlayer(std::unique_ptr<MediaBackend> backend) : m_backend(std::move(backend)) {}
+MediaPlayer::Action::Action(MediaPlayer& player) : m_player(player), m_outermost(!player.m_actionStart)
+{
+    if (m_outermost)
+        m_player.m_actionStart = std::chrono::steady_clock::now();
+}
+
+MediaPlayer::Action::~Action()
+{
+    if (m_outermost)
+        m_player.m_actionStart.reset();
+}
+
+MediaPlayer::MediaPlayer(std::unique_ptr<MediaBackend> backend, MediaBudgets budgets)
+    : m_backend(std::move(backend)), m_budgets(budgets)
+{
+}
 
 MediaPlayer::~MediaPlayer()
 {
     // Whoever listened may be gone already.
     m_changed = nullptr;
-    Close();
+    try {
+        Close();
+    } catch (const EMCIDeviceError&) {
+        // An engine too slow to let go has said so in the log; nobody is left to tell.
+    }
 }
 
 void MediaPlayer::setDisplay(QWidget* panel)
@@ -28,11 +48,16 @@ void MediaPlayer::requireDevice() const
         throw EMCIDeviceError(noDevice);
 }
 
+QDeadlineTimer MediaPlayer::deadline(std::chrono::milliseconds budget) const
+{
+    return QDeadlineTimer(m_actionStart.value_or(std::chrono::steady_clock::now()) + budget, Qt::PreciseTimer);
+}
+
 void MediaPlayer::Open()
 {
     // The engine unloads what was open as part of the load, within its time.
     forgetDevice();
-    const MediaInfo info = m_backend->load(m_fileName);
+    const MediaInfo info = m_backend->load(m_fileName, deadline(m_budgets.open));
     m_length = std::max(info.length, 0);
     m_displayRect = QRect(QPoint(0, 0), info.displaySize);
     m_unitsPerSecond = info.unitsPerSecond;
@@ -47,8 +72,9 @@ void MediaPlayer::Close()
 {
     if (m_deviceId == 0)
         return;
-    m_backend->unload();
-    forgetDevice();
+    // Closed also when the engine is slow to let go: it has been told to.
+    const auto forget = qScopeGuard([this] { forgetDevice(); });
+    m_backend->unload(deadline(m_budgets.other));
 }
 
 void MediaPlayer::forgetDevice()
@@ -77,37 +103,38 @@ int MediaPlayer::knownLength() const
 void MediaPlayer::Play()
 {
     requireDevice();
+    const auto notify = qScopeGuard([this] { changed(); });
+    const QDeadlineTimer due = deadline(m_budgets.other);
     if (m_backend->atEnd())
-        m_backend->seek(0);
-    m_backend->setPaused(false);
+        m_backend->seek(0, due);
+    m_backend->setPaused(false, due);
     m_state = State::Playing;
-    changed();
 }
 
 void MediaPlayer::Pause()
 {
     requireDevice();
+    const auto notify = qScopeGuard([this] { changed(); });
     switch (Mode()) {
     case mpPlaying:
-        m_backend->setPaused(true);
+        m_backend->setPaused(true, deadline(m_budgets.other));
         m_state = State::Paused;
         break;
     case mpPaused:
-        m_backend->setPaused(false);
+        m_backend->setPaused(false, deadline(m_budgets.other));
         m_state = State::Playing;
         break;
     default:
         break;
     }
-    changed();
 }
 
 void MediaPlayer::Stop()
 {
     requireDevice();
-    m_backend->setPaused(true);
+    const auto notify = qScopeGuard([this] { changed(); });
+    m_backend->setPaused(true, deadline(m_budgets.other));
     m_state = State::Stopped;
-    changed();
 }
 
 int MediaPlayer::Position() const
@@ -126,12 +153,13 @@ void MediaPlayer::setPosition(int position)
     // The device refuses a place outside the movie; that is not reported.
     if (position < 0 || position > knownLength())
         return;
+    const auto notify = qScopeGuard([this] { changed(); });
+    const QDeadlineTimer due = deadline(m_budgets.other);
     if (m_state == State::Playing) {
-        m_backend->setPaused(true);
+        m_backend->setPaused(true, due);
         m_state = State::Stopped;
     }
-    m_backend->seek(position);
-    changed();
+    m_backend->seek(position, due);
 }
 
 int MediaPlayer::Length() const

@@ -4,8 +4,17 @@
 
 #include <QByteArray>
 #include <QRect>
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
+
+// How long the engine may keep the program waiting in one user action: for a
+// command that opens a file, and for any other, counted from the action's start.
+struct MediaBudgets {
+    std::chrono::milliseconds open = std::chrono::seconds(10);
+    std::chrono::milliseconds other = std::chrono::seconds(5);
+};
 
 // The media device the windows play through: open one file, play, pause,
 // stop, seek and measure it, in the device's own unit (frames for video,
@@ -15,7 +24,23 @@ public:
     // The values Mode() gives.
     enum TMPModes { mpNotReady = 0, mpStopped = 1, mpPlaying = 2, mpRecording = 3, mpSeeking = 4, mpPaused = 5, mpOpen = 6 };
 
-    explicit MediaPlayer(std::unique_ptr<MediaBackend> backend);
+    // One user action, from the input to the last command it gives: its
+    // commands count their time from its start, so that together they wait no
+    // longer than the longest of them may alone. An action begun within
+    // another is part of it. Commands outside an action each start their own.
+    class Action {
+    public:
+        explicit Action(MediaPlayer& player);
+        ~Action();
+        Action(const Action&) = delete;
+        Action& operator=(const Action&) = delete;
+
+    private:
+        MediaPlayer& m_player;
+        const bool m_outermost;
+    };
+
+    explicit MediaPlayer(std::unique_ptr<MediaBackend> backend, MediaBudgets budgets = {});
     ~MediaPlayer();
 
     void setDisplay(QWidget* panel);
@@ -46,11 +71,15 @@ public:
 
 private:
     void requireDevice() const;
+    // When a command with this budget must be done, within the action it is part of.
+    QDeadlineTimer deadline(std::chrono::milliseconds budget) const;
     void forgetDevice();
     int knownLength() const;
     void changed() const;
 
     std::unique_ptr<MediaBackend> m_backend;
+    MediaBudgets m_budgets;
+    std::optional<std::chrono::steady_clock::time_point> m_actionStart;
     QByteArray m_fileName;
     int m_deviceId = 0;
     int m_nextDeviceId = 1;

@@ -28,7 +28,10 @@ const QString unrecognisedFormat = QStringLiteral("ﾌｧｲﾙの形式を認�
 const QString unreadable = QStringLiteral("ﾌｧｲﾙを読み込めません");
 const QString nothingPlayable = QStringLiteral("再生できる映像も音声もありません");
 const QString tooSlow = QStringLiteral("時間内に開けませんでした");
-constexpr int stepTimeoutMs = 5000;
+const QString noAnswer = QStringLiteral("再生ｴﾝｼﾞﾝが時間内に応答しませんでした");
+// How long one look for the engine's events may block: between two looks the
+// surface takes a frame and the deadline is checked.
+constexpr double pollSeconds = 0.002;
 
 const char* const options[][2] = {
     // Nothing of mpv's own: no config files, scripts, key and mouse bindings,
@@ -157,6 +160,23 @@ struct Reply {
     int error = 0;
     QVariant value;
 };
+
+// The picture held still by an arrived seek, or by playing on from the last
+// unit, until playback goes on; and where it is: mpv's time-pos cannot say it
+// near the end, as once the video has run out it follows the sound still
+// buffered, some frames behind.
+struct HeldFrame {
+    int unit = 0;
+    // The end itself. The last frame is not the end yet, though mpv says so,
+    // until playback goes on from it.
+    bool isEnd = false;
+};
+
+[[noreturn]] void timedOut(const QByteArray& path, const char* request)
+{
+    qCWarning(lcMedia, "%s: no answer to %s in time", path.constData(), request);
+    throw EMCIDeviceError(noAnswer);
+}
 }
 
 struct MpvBackend::Private {
@@ -166,7 +186,6 @@ struct MpvBackend::Private {
     std::atomic<bool> wakeupPosted = false;
     QPointer<QWidget> panel;
     QPointer<VideoSurface> surface;
-    std::chrono::milliseconds openBudget{};
     // A local-file option the engine refused: then nothing may be opened.
     QByteArray refusedOption;
 
@@ -188,14 +207,7 @@ struct MpvBackend::Private {
     double origin = 0; // time of the first frame
     double unitsPerSecond = 1000;
     int length = 0;
-    // A seek to the end holds there; a seek to the last frame is not the end
-    // yet, though mpv says so, until playback goes on from it.
-    bool heldAtEnd = false;
-    bool eofMasked = false;
-    // Where an arrived seek put the picture, until playback goes on. mpv's
-    // time-pos cannot say it near the end: once the video has run out, it
-    // follows the sound still buffered, some frames behind.
-    std::optional<int> heldUnit;
+    std::optional<HeldFrame> held;
 
     uint64_t nextRequest = FirstRequest;
     std::map<uint64_t, Reply> replies;
@@ -207,8 +219,8 @@ struct MpvBackend::Private {
         dwidth = dheight = 0;
         path.clear();
         entryId = -1;
-        fileLoaded = ended = heldAtEnd = eofMasked = false;
-        heldUnit.reset();
+        fileLoaded = ended = false;
+        held.reset();
         endError = 0;
         restarts = 0;
         origin = 0;
@@ -315,52 +327,63 @@ struct MpvBackend::Private {
                 return false;
             if (surface)
                 surface->takeFrame();
-            const mpv_event* event = libmpv().wait_event(mpv, 0.002);
+            const mpv_event* event = libmpv().wait_event(mpv, pollSeconds);
             if (event->event_id != MPV_EVENT_NONE)
                 handle(*event);
         }
         return true;
     }
 
+    // A request under a new id, whose reply await() collects; send makes it
+    // with that id and returns mpv's error code.
+    uint64_t request(const std::function<int(uint64_t)>& send)
+    {
+        const uint64_t id = nextRequest++;
+        const int error = send(id);
+        replies[id] = error < 0 ? Reply{true, error, {}} : Reply{};
+        return id;
+    }
+
     uint64_t command(std::initializer_list<const char*> words)
     {
         std::vector<const char*> args(words);
         args.push_back(nullptr);
-        const uint64_t id = nextRequest++;
-        replies[id];
-        if (const int error = libmpv().command_async(mpv, id, args.data()); error < 0)
-            replies[id] = Reply{true, error, {}};
-        return id;
+        return request([&](uint64_t id) { return libmpv().command_async(mpv, id, args.data()); });
     }
 
     uint64_t get(const char* name)
     {
-        const uint64_t id = nextRequest++;
-        replies[id];
-        if (const int error = libmpv().get_property_async(mpv, id, name, MPV_FORMAT_NODE); error < 0)
-            replies[id] = Reply{true, error, {}};
-        return id;
+        return request([&](uint64_t id) { return libmpv().get_property_async(mpv, id, name, MPV_FORMAT_NODE); });
     }
 
-    // The answers to requests, waited for until the deadline; unanswered ones come back not done.
-    std::vector<Reply> await(const std::vector<uint64_t>& ids, QDeadlineTimer deadline)
+    uint64_t setFlag(const char* name, bool value)
     {
-        waitUntil([&] { return std::all_of(ids.begin(), ids.end(), [&](uint64_t id) { return replies[id].done; }); },
-                  deadline);
+        int flag = value;
+        return request([&](uint64_t id) { return libmpv().set_property_async(mpv, id, name, MPV_FORMAT_FLAG, &flag); });
+    }
+
+    // The answers to requests, in their order; none unless all came by the deadline.
+    std::optional<std::vector<Reply>> await(const std::vector<uint64_t>& ids, QDeadlineTimer deadline)
+    {
+        const bool answered = waitUntil(
+            [&] { return std::all_of(ids.begin(), ids.end(), [&](uint64_t id) { return replies[id].done; }); },
+            deadline);
         std::vector<Reply> answers;
         for (const uint64_t id : ids)
             answers.push_back(replies.extract(id).mapped());
+        if (!answered)
+            return std::nullopt;
         return answers;
     }
 
-    // Within the deadline of the action it is part of; what is still under
-    // way then is left to finish on its own.
-    void stop(QDeadlineTimer deadline)
+    // Whether the engine let go of the file by the deadline. It is forgotten
+    // either way: what is still under way then finishes on its own.
+    bool stop(QDeadlineTimer deadline)
     {
-        await({command({"stop"})}, deadline);
-        if (entryId >= 0)
-            waitUntil([this] { return ended; }, deadline);
+        const bool stopped =
+            await({command({"stop"})}, deadline) && (entryId < 0 || waitUntil([this] { return ended; }, deadline));
         resetFile();
+        return stopped;
     }
 
     [[noreturn]] void failLoad(const QString& text, QDeadlineTimer deadline)
@@ -376,13 +399,69 @@ struct MpvBackend::Private {
         stop(deadline);
         throw EMCIDeviceError(failureText(error));
     }
+
+    // The phases of a load. Each fails the load when the engine refuses or is
+    // too slow, so that nothing is left loaded.
+
+    // The file asked for, opening paused: requests run in order.
+    void startLoading(QDeadlineTimer deadline)
+    {
+        // "./" keeps a relative path from being read as a protocol or URL.
+        const QByteArray local = path.startsWith('/') ? path : "./" + path;
+        const auto replies = await({setFlag("pause", true), command({"loadfile", local.constData()})}, deadline);
+        if (!replies)
+            failLoad(tooSlow, deadline);
+        const Reply& loaded = (*replies)[1];
+        if (loaded.error < 0)
+            failLoad(loaded.error, deadline);
+        entryId = loaded.value.toMap().value(QStringLiteral("playlist_entry_id"), -1).toLongLong();
+    }
+
+    // Paused at the start with the first frame decoded.
+    void awaitFirstFrame(QDeadlineTimer deadline)
+    {
+        if (!waitUntil([this] { return ended || (fileLoaded && restarts > 0); }, deadline))
+            failLoad(tooSlow, deadline);
+        if (ended)
+            failLoad(endError, deadline);
+    }
+
+    // Whether the file shows a picture; if so, its display size is known after.
+    bool awaitOutputs(QDeadlineTimer deadline)
+    {
+        const auto outputs = await({get("vo-configured"), get("audio-params")}, deadline);
+        if (!outputs)
+            failLoad(tooSlow, deadline);
+        const bool video = (*outputs)[0].value.toBool();
+        if (!video && (*outputs)[1].error < 0)
+            failLoad(MPV_ERROR_NOTHING_TO_PLAY, deadline);
+        if (video && !waitUntil([this] { return ended || (dwidth > 0 && dheight > 0); }, deadline))
+            failLoad(tooSlow, deadline);
+        if (ended)
+            failLoad(endError, deadline);
+        return video;
+    }
+
+    // Where the file starts, its unit and its length in units.
+    void readTiming(bool video, QDeadlineTimer deadline)
+    {
+        const auto timing = await({get("time-pos"), get("duration"), get("container-fps")}, deadline);
+        if (!timing)
+            failLoad(tooSlow, deadline);
+        const Reply& duration = (*timing)[1];
+        origin = (*timing)[0].value.toDouble();
+        // Streams that name no rate get mpv's own default.
+        const double rate = (*timing)[2].value.toDouble();
+        unitsPerSecond = video ? (rate > 0 ? rate : 25.0) : 1000.0;
+        const double units = (duration.value.toDouble() - origin) * unitsPerSecond;
+        // Without a length of its own a file plays until its end tells it.
+        length = duration.error >= 0 && units > 0 ? saturatedUnits(units) : unknownLength;
+    }
 };
 
-MpvBackend::MpvBackend(std::optional<VideoOutput> output, std::chrono::milliseconds openBudget)
-    : d(std::make_unique<Private>())
+MpvBackend::MpvBackend(std::optional<VideoOutput> output) : d(std::make_unique<Private>())
 {
     d->output = output;
-    d->openBudget = openBudget;
 }
 
 MpvBackend::~MpvBackend()
@@ -447,60 +526,25 @@ void MpvBackend::start()
     layout->addWidget(container);
 }
 
-MediaInfo MpvBackend::load(const QByteArray& path)
+MediaInfo MpvBackend::load(const QByteArray& path, QDeadlineTimer deadline)
 {
-    // One deadline for the whole open: unloading what was loaded, loading,
-    // and cleaning up after a failure.
-    const QDeadlineTimer deadline(d->openBudget);
+    // The whole open keeps to the deadline: unloading what was loaded,
+    // loading, and cleaning up after a failure.
     if (!d->mpv)
         start();
-    if (d->entryId >= 0)
-        d->stop(deadline);
+    const bool unloaded = d->entryId < 0 || d->stop(deadline);
     if (!d->refusedOption.isEmpty())
         throw EMCIDeviceError(QStringLiteral("再生ｴﾝｼﾞﾝが設定 %1 を受け付けないため開けません").arg(QString::fromLatin1(d->refusedOption)));
     d->path = path;
+    if (!unloaded)
+        d->failLoad(tooSlow, deadline);
     // Only a regular file: a pipe or device could keep mpv waiting for ever.
     if (!isRegularFile(path))
         d->failLoad(MPV_ERROR_LOADING_FAILED, deadline);
-    // "./" keeps a relative path from being read as a protocol or URL.
-    const QByteArray local = path.startsWith('/') ? path : "./" + path;
-
-    setPaused(true); // requests run in order: the file opens paused
-    const Reply loaded = d->await({d->command({"loadfile", local.constData()})}, deadline)[0];
-    if (!loaded.done)
-        d->failLoad(tooSlow, deadline);
-    if (loaded.error < 0)
-        d->failLoad(loaded.error, deadline);
-    d->entryId = loaded.value.toMap().value(QStringLiteral("playlist_entry_id"), -1).toLongLong();
-
-    // Paused at the start with the first frame decoded, or failed.
-    if (!d->waitUntil([this] { return d->ended || (d->fileLoaded && d->restarts > 0); }, deadline))
-        d->failLoad(tooSlow, deadline);
-    if (d->ended)
-        d->failLoad(d->endError, deadline);
-
-    const auto outputs = d->await({d->get("vo-configured"), d->get("audio-params")}, deadline);
-    if (!outputs[0].done || !outputs[1].done)
-        d->failLoad(tooSlow, deadline);
-    const bool video = outputs[0].value.toBool();
-    if (!video && outputs[1].error < 0)
-        d->failLoad(MPV_ERROR_NOTHING_TO_PLAY, deadline);
-    if (video && !d->waitUntil([this] { return d->ended || (d->dwidth > 0 && d->dheight > 0); }, deadline))
-        d->failLoad(tooSlow, deadline);
-    if (d->ended)
-        d->failLoad(d->endError, deadline);
-
-    const auto timing =
-        d->await({d->get("time-pos"), d->get("duration"), d->get("container-fps")}, deadline);
-    if (!timing[0].done || !timing[1].done || !timing[2].done)
-        d->failLoad(tooSlow, deadline);
-    d->origin = timing[0].value.toDouble();
-    const double fps = timing[2].value.toDouble();
-    // Streams that name no rate get mpv's own default.
-    d->unitsPerSecond = video ? (fps > 0 ? fps : 25.0) : 1000.0;
-    const double units = (timing[1].value.toDouble() - d->origin) * d->unitsPerSecond;
-    // Without a length of its own a file plays until its end tells it.
-    d->length = timing[1].error >= 0 && units > 0 ? saturatedUnits(units) : unknownLength;
+    d->startLoading(deadline);
+    d->awaitFirstFrame(deadline);
+    const bool video = d->awaitOutputs(deadline);
+    d->readTiming(video, deadline);
 
     MediaInfo info;
     info.length = d->length;
@@ -510,41 +554,42 @@ MediaInfo MpvBackend::load(const QByteArray& path)
     return info;
 }
 
-void MpvBackend::unload()
+void MpvBackend::unload(QDeadlineTimer deadline)
 {
-    if (d->entryId >= 0)
-        d->stop(QDeadlineTimer(stepTimeoutMs));
+    if (d->entryId < 0)
+        return;
+    const QByteArray path = d->path;
+    if (!d->stop(deadline))
+        timedOut(path, "stop");
 }
 
-void MpvBackend::setPaused(bool paused)
+void MpvBackend::setPaused(bool paused, QDeadlineTimer deadline)
 {
     if (!d->mpv)
         return;
-    int flag = paused;
     if (!paused) {
         // Resumed on its last unit, a file may never report its end: the
         // engine can be left with nothing to play. It is at its end at once.
         if (d->entryId >= 0 && d->length != unknownLength && position() >= d->length - 1) {
-            d->heldAtEnd = true;
+            d->held = HeldFrame{position(), true};
             return;
         }
-        d->eofMasked = false;
-        d->heldUnit.reset();
+        d->held.reset();
+        int flag = 0;
         libmpv().set_property_async(d->mpv, 0, "pause", MPV_FORMAT_FLAG, &flag);
         return;
     }
-    const uint64_t id = d->nextRequest++;
-    d->replies[id];
-    if (const int error = libmpv().set_property_async(d->mpv, id, "pause", MPV_FORMAT_FLAG, &flag); error < 0)
-        d->replies[id] = Reply{true, error, {}};
     // Requests run in order: read after the pause has taken, the position is
     // the frame playback halted on, not a report still on its way.
-    const auto halted = d->await({id, d->get("time-pos")}, QDeadlineTimer(stepTimeoutMs));
-    if (d->entryId >= 0 && halted[1].done && halted[1].error >= 0)
-        d->timePos = halted[1].value.toDouble();
+    const auto halted = d->await({d->setFlag("pause", true), d->get("time-pos")}, deadline);
+    if (!halted)
+        timedOut(d->path, "pause");
+    const Reply& timePos = (*halted)[1];
+    if (d->entryId >= 0 && timePos.error >= 0)
+        d->timePos = timePos.value.toDouble();
 }
 
-void MpvBackend::seek(int position)
+void MpvBackend::seek(int position, QDeadlineTimer deadline)
 {
     if (d->entryId < 0)
         return;
@@ -552,37 +597,39 @@ void MpvBackend::seek(int position)
     const bool toEnd = position >= d->length;
     const int unit = std::clamp(position, 0, std::max(d->length - 1, 0));
     const QByteArray seconds = QByteArray::number(d->origin + unit / d->unitsPerSecond, 'f', 6);
-    const QDeadlineTimer deadline(stepTimeoutMs);
     const int restarts = d->restarts;
-    const Reply sought = d->await({d->command({"seek", seconds.constData(), "absolute+exact"})}, deadline)[0];
-    const bool arrived = sought.done && sought.error >= 0
-        && d->waitUntil([&] { return d->restarts > restarts || d->ended; }, deadline);
+    const auto sought = d->await({d->command({"seek", seconds.constData(), "absolute+exact"})}, deadline);
+    if (!sought)
+        timedOut(d->path, "seek");
+    const bool arrived = (*sought)[0].error >= 0;
+    if (arrived && !d->waitUntil([&] { return d->restarts > restarts || d->ended; }, deadline))
+        timedOut(d->path, "seek");
     // Sound is sought only roughly near its end; the end is held all the same.
     if (!arrived && !toEnd)
         return;
     if (arrived) {
-        const Reply eof = d->await({d->get("eof-reached")}, deadline)[0];
-        if (eof.done && eof.error >= 0)
-            d->eofReached = eof.value.toBool();
+        const auto eof = d->await({d->get("eof-reached")}, deadline);
+        if (!eof)
+            timedOut(d->path, "seek");
+        if ((*eof)[0].error >= 0)
+            d->eofReached = (*eof)[0].value.toBool();
     }
     d->timePos = d->origin + unit / d->unitsPerSecond;
-    d->heldUnit = unit;
-    d->heldAtEnd = toEnd;
-    d->eofMasked = !toEnd;
+    d->held = HeldFrame{unit, toEnd};
 }
 
 int MpvBackend::position()
 {
     if (d->entryId < 0)
         return 0;
-    if (d->heldUnit)
-        return *d->heldUnit;
+    if (d->held)
+        return d->held->unit;
     return saturatedUnits((d->timePos - d->origin) * d->unitsPerSecond);
 }
 
 bool MpvBackend::atEnd()
 {
-    return d->entryId >= 0 && (d->heldAtEnd || (d->eofReached && !d->eofMasked));
+    return d->entryId >= 0 && (d->held ? d->held->isEnd : d->eofReached);
 }
 
 MpvBackend::FrameCounts MpvBackend::frameCounts()
@@ -592,7 +639,9 @@ MpvBackend::FrameCounts MpvBackend::frameCounts()
         return counts;
     if (d->surface)
         counts.drawn = d->surface->framesDrawn();
-    const Reply dropped = d->await({d->get("frame-drop-count")}, QDeadlineTimer(stepTimeoutMs))[0];
-    counts.dropped = static_cast<int>(dropped.value.toLongLong());
+    const auto dropped = d->await({d->get("frame-drop-count")}, QDeadlineTimer(std::chrono::seconds(5)));
+    if (!dropped)
+        timedOut(d->path, "frame-drop-count");
+    counts.dropped = static_cast<int>((*dropped)[0].value.toLongLong());
     return counts;
 }

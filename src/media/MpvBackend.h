@@ -3,7 +3,6 @@
 #include "MediaBackend.h"
 #include "VideoOutput.h"
 
-#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -18,16 +17,14 @@ struct mpv_handle;
 // "C": it is set for the whole process then.
 class MpvBackend final : public MediaBackend {
 public:
-    // openBudget: how long one load may take, failure and cleanup included.
-    explicit MpvBackend(std::optional<VideoOutput> output = {},
-                        std::chrono::milliseconds openBudget = std::chrono::seconds(10));
+    explicit MpvBackend(std::optional<VideoOutput> output = {});
     ~MpvBackend() override;
 
     void setDisplay(QWidget* panel) override;
-    MediaInfo load(const QByteArray& path) override;
-    void unload() override;
-    void setPaused(bool paused) override;
-    void seek(int position) override;
+    MediaInfo load(const QByteArray& path, QDeadlineTimer deadline) override;
+    void unload(QDeadlineTimer deadline) override;
+    void setPaused(bool paused, QDeadlineTimer deadline) override;
+    void seek(int position, QDeadlineTimer deadline) override;
     int position() override;
     bool atEnd() override;
 

@@ -10,15 +10,15 @@ class LoggingBackend final : public ScriptedBackend {
 public:
     QStringList log;
 
-    void setPaused(bool paused) override
+    void setPaused(bool paused, QDeadlineTimer deadline) override
     {
         log << (paused ? "pause" : "run");
-        ScriptedBackend::setPaused(paused);
+        ScriptedBackend::setPaused(paused, deadline);
     }
-    void seek(int position) override
+    void seek(int position, QDeadlineTimer deadline) override
     {
         log << QStringLiteral("seek %1").arg(position);
-        ScriptedBackend::seek(position);
+        ScriptedBackend::seek(position, deadline);
     }
 };
 

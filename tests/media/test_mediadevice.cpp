@@ -17,6 +17,8 @@ namespace {
 const char* refusedOption = nullptr;
 // The engine core made last.
 mpv_handle* lastCore = nullptr;
+// Requests to set a property or run a command are lost on the way, as to an engine that hangs.
+bool requestsLost = false;
 // libmpv's own, which the stand-ins below call.
 MpvFunctions real;
 
@@ -30,6 +32,35 @@ int refusingSetOption(mpv_handle* handle, const char* name, const char* value)
 mpv_handle* recordingCreate()
 {
     return lastCore = real.create();
+}
+
+// A client of the engine made last that holds it at a hook, as a hung engine
+// would, until released.
+struct Staller {
+    mpv_handle* client = mpv_create_client(lastCore, "staller");
+
+    explicit Staller(const char* hook)
+    {
+        if (client && mpv_hook_add(client, 1, hook, 0) < 0)
+            release();
+    }
+    ~Staller() { release(); }
+    void release()
+    {
+        if (client)
+            mpv_destroy(client);
+        client = nullptr;
+    }
+};
+
+int losingSetProperty(mpv_handle* handle, uint64_t id, const char* name, mpv_format format, void* data)
+{
+    return requestsLost ? 0 : real.set_property_async(handle, id, name, format, data);
+}
+
+int losingCommand(mpv_handle* handle, uint64_t id, const char** args)
+{
+    return requestsLost ? 0 : real.command_async(handle, id, args);
 }
 
 // A listening socket on the loopback that tells whether anyone connected.
@@ -90,6 +121,19 @@ class TestMediaDevice : public QObject {
 
     static QByteArray clip(const char* name) { return QByteArray(KAVELO_TEST_DATA "/") + name; }
 
+    // A device of its own with the given budgets, drawing where nobody looks, a clip open.
+    struct OwnDevice {
+        QWidget panel;
+        MediaPlayer player;
+
+        OwnDevice(MediaBudgets budgets, const char* name) : player(std::make_unique<MpvBackend>(), budgets)
+        {
+            player.setDisplay(&panel);
+            player.setFileName(clip(name));
+            player.Open();
+        }
+    };
+
     // The device drawing by output, on screen; made anew only when the output changes.
     void use(VideoOutput output)
     {
@@ -122,6 +166,8 @@ class TestMediaDevice : public QObject {
         return {};
     }
 
+    const QString noAnswer = QStringLiteral("再生ｴﾝｼﾞﾝが時間内に応答しませんでした");
+
 private slots:
     // The device's calls to libmpv that tests hold up or refuse go through these.
     void initTestCase()
@@ -130,6 +176,8 @@ private slots:
         real = functions;
         functions.set_option_string = refusingSetOption;
         functions.create = recordingCreate;
+        functions.set_property_async = losingSetProperty;
+        functions.command_async = losingCommand;
     }
 
     // Tests without an output column draw the way the machine suits.
@@ -467,17 +515,11 @@ private slots:
     // An engine stuck opening a file keeps the open no longer than its budget.
     void openKeepsToItsBudget()
     {
-        QWidget other;
-        MediaPlayer device(std::make_unique<MpvBackend>(std::nullopt, std::chrono::milliseconds(1000)));
-        device.setDisplay(&other);
         // The engine starts with the first open.
-        device.setFileName(clip("blue.avi"));
-        device.Open();
-        // A client that never lets loading go on.
-        mpv_handle* staller = mpv_create_client(lastCore, "staller");
-        QVERIFY(staller);
-        QCOMPARE(mpv_hook_add(staller, 1, "on_load", 0), 0);
-        auto atExit = qScopeGuard([&] { mpv_destroy(staller); });
+        OwnDevice own(MediaBudgets{.open = std::chrono::milliseconds(1000)}, "blue.avi");
+        MediaPlayer& device = own.player;
+        Staller staller("on_load");
+        QVERIFY(staller.client);
         device.setFileName(clip("red.mpg"));
         const QString tooSlow = QStringLiteral("時間内に開けませんでした");
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("red\\.mpg: " + tooSlow + '$'));
@@ -488,8 +530,82 @@ private slots:
         QVERIFY2(took.elapsed() < 2500, qPrintable(QString::number(took.elapsed())));
         QCOMPARE(device.DeviceID(), 0);
 
-        atExit.dismiss();
-        mpv_destroy(staller);
+        staller.release();
+        device.Open();
+        QCOMPARE(device.DisplayRect().size(), QSize(320, 240));
+        QCOMPARE(device.Length(), 50);
+    }
+
+    // A request the engine never answers: the command fails at its budget,
+    // says so in the log and to the caller, and what it was to change stays.
+    void unansweredRequestFails_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("request");
+        QTest::addColumn<int>("mode");
+        QTest::newRow("pause") << "Pause" << "pause" << int(MediaPlayer::mpPlaying);
+        QTest::newRow("stop") << "Stop" << "pause" << int(MediaPlayer::mpPlaying);
+        QTest::newRow("seek") << "setPosition" << "seek" << int(MediaPlayer::mpStopped);
+    }
+    void unansweredRequestFails()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, request);
+        QFETCH(int, mode);
+        OwnDevice own(MediaBudgets{.other = std::chrono::milliseconds(500)}, "red.mpg");
+        MediaPlayer& device = own.player;
+        device.setPosition(17);
+        if (command != "setPosition")
+            device.Play();
+        requestsLost = true;
+        auto restore = qScopeGuard([] { requestsLost = false; });
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("red\\.mpg: no answer to " + request + " in time$"));
+        QElapsedTimer took;
+        took.start();
+        const QString failure = failureOf([&] {
+            if (command == "Pause")
+                device.Pause();
+            else if (command == "Stop")
+                device.Stop();
+            else
+                device.setPosition(30);
+        });
+        const qint64 elapsed = took.elapsed();
+        restore.dismiss();
+        requestsLost = false;
+        QCOMPARE(failure, noAnswer);
+        QVERIFY2(elapsed >= 500 && elapsed < 1200, qPrintable(QString::number(elapsed)));
+        QCOMPARE(device.Mode(), mode);
+        if (command == "setPosition")
+            QCOMPARE(device.Position(), 17);
+    }
+
+    // An engine stuck letting go of a file: a double-click, which closes and
+    // opens, fails within the close's budget and leaves nothing open.
+    void stuckCloseFailsTheWholeAction()
+    {
+        OwnDevice own(MediaBudgets{.open = std::chrono::milliseconds(2000), .other = std::chrono::milliseconds(1000)},
+                      "blue.avi");
+        MediaPlayer& device = own.player;
+        Staller staller("on_unload");
+        QVERIFY(staller.client);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("blue\\.avi: no answer to stop in time$"));
+        QElapsedTimer took;
+        took.start();
+        const QString failure = failureOf([&] {
+            const MediaPlayer::Action doubleClick(device);
+            device.Close();
+            device.setFileName(clip("red.mpg"));
+            device.Open();
+        });
+        const qint64 elapsed = took.elapsed();
+        QCOMPARE(failure, noAnswer);
+        // Close and open, each on a clock of its own, would wait three seconds.
+        QVERIFY2(elapsed >= 1000 && elapsed < 1700, qPrintable(QString::number(elapsed)));
+        QCOMPARE(device.DeviceID(), 0);
+
+        staller.release();
+        device.setFileName(clip("red.mpg"));
         device.Open();
         QCOMPARE(device.DisplayRect().size(), QSize(320, 240));
         QCOMPARE(device.Length(), 50);

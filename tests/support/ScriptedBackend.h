@@ -2,12 +2,15 @@
 
 #include "Errors.h"
 #include "MediaBackend.h"
+#include "MediaPlayer.h"
 
 #include <QHash>
 #include <QStringList>
+#include <chrono>
+#include <thread>
 
-// A media engine whose files and clock the test decides: advance() moves a
-// playing file on by so many units.
+// A media engine whose files, clock and speed the test decides: advance()
+// moves a playing file on by so many units.
 class ScriptedBackend : public MediaBackend {
 public:
     // Files that load, by path; any other path fails with failureText.
@@ -22,12 +25,25 @@ public:
     int pos = 0;
     int length = 0;
 
+    // How long the engine takes to answer a call that waits, by name: "load",
+    // "unload", "pause", "run", "seek". A call whose deadline comes first
+    // waits until then and fails, changing nothing.
+    QHash<QByteArray, std::chrono::milliseconds> takes;
+    QString timeoutText = QStringLiteral("no answer in time");
+    // Every call that waits, with its deadline.
+    struct Call {
+        QByteArray name;
+        QDeadlineTimer deadline;
+    };
+    QList<Call> calls;
+
     void setDisplay(QWidget*) override {}
 
-    MediaInfo load(const QByteArray& path) override
+    MediaInfo load(const QByteArray& path, QDeadlineTimer deadline) override
     {
         loads << path;
-        unload();
+        clear();
+        answer("load", deadline);
         const auto file = files.constFind(path);
         if (file == files.constEnd())
             throw EMCIDeviceError(failureText);
@@ -37,14 +53,21 @@ public:
         paused = true;
         return *file;
     }
-    void unload() override
+    void unload(QDeadlineTimer deadline) override
     {
-        loaded.clear();
-        pos = length = 0;
-        paused = true;
+        clear();
+        answer("unload", deadline);
     }
-    void setPaused(bool p) override { paused = p; }
-    void seek(int position) override { pos = position; }
+    void setPaused(bool p, QDeadlineTimer deadline) override
+    {
+        answer(p ? "pause" : "run", deadline);
+        paused = p;
+    }
+    void seek(int position, QDeadlineTimer deadline) override
+    {
+        answer("seek", deadline);
+        pos = position;
+    }
     int position() override { return pos; }
     bool atEnd() override { return !loaded.isEmpty() && pos >= length; }
 
@@ -52,5 +75,37 @@ public:
     {
         if (!paused && !loaded.isEmpty())
             pos = std::min(pos + units, length);
+    }
+
+    // The open file playing, paused, stopped or at its end, at position pos.
+    void standAt(MediaPlayer& player, const QString& state, int position)
+    {
+        player.Play();
+        pos = position;
+        if (state == "paused")
+            player.Pause();
+        else if (state == "stopped")
+            player.Stop();
+        else if (state == "end")
+            pos = length;
+        calls.clear();
+    }
+
+private:
+    void clear()
+    {
+        loaded.clear();
+        pos = length = 0;
+        paused = true;
+    }
+    void answer(const QByteArray& call, QDeadlineTimer deadline)
+    {
+        calls.append({call, deadline});
+        const std::chrono::nanoseconds time = takes.value(call, {});
+        if (time > deadline.remainingTimeAsDuration()) {
+            std::this_thread::sleep_for(deadline.remainingTimeAsDuration());
+            throw EMCIDeviceError(timeoutText);
+        }
+        std::this_thread::sleep_for(time);
     }
 };
