@@ -17,6 +17,8 @@
 #include <unistd.h>
 #include <vector>
 
+using namespace kavelo;
+
 namespace {
 
 constexpr int files = 10000;

@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <cstdio>
 
+using namespace kavelo;
+
 namespace {
 
 constexpr int entries = 100000;

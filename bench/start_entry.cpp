@@ -23,6 +23,8 @@
 #include <cstdio>
 #include <sys/resource.h>
 
+using namespace kavelo;
+
 namespace {
 
 const QRect spot(0, 0, 320, 240);

@@ -11,6 +11,8 @@
 #include <QMouseEvent>
 #include <QtMath>
 
+namespace kavelo {
+
 namespace {
 // How far a right-button drag of one pixel moves the scrub target.
 constexpr int scrubUnitsPerPixel = 3;
@@ -213,3 +215,5 @@ void TForm2::closeEvent(QCloseEvent* event)
     // The window only hides; it lives as long as the program.
     event->accept();
 }
+
+} // namespace kavelo

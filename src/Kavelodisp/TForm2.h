@@ -11,6 +11,8 @@ namespace Ui {
 class TForm2;
 }
 
+namespace kavelo {
+
 // The video window: the surface the movie is drawn on, and its control
 // surface (click, double-click, right-button scrub, keys).
 class TForm2 : public QWidget {
@@ -66,3 +68,5 @@ private:
     // A left press on the panel that the next left release turns into a click.
     bool m_leftPressed = false;
 };
+
+} // namespace kavelo

@@ -15,6 +15,8 @@
 #include <cmath>
 #include <limits>
 
+namespace kavelo {
+
 namespace {
 
 const QString objectPath = QStringLiteral("/org/mpris/MediaPlayer2");
@@ -243,5 +245,7 @@ void Mpris::refresh()
     signal << playerInterface << changed << QStringList();
     QDBusConnection::sessionBus().send(signal);
 }
+
+} // namespace kavelo
 
 #include "Mpris.moc"

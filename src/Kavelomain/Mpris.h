@@ -4,6 +4,8 @@
 #include <QString>
 #include <QVariantMap>
 
+namespace kavelo {
+
 class TForm1;
 
 // The player on the session bus as MPRIS2 describes it, so that the desktop's
@@ -25,3 +27,5 @@ private:
     QVariantMap m_published;
     QString m_serviceName;
 };
+
+} // namespace kavelo

@@ -4,6 +4,8 @@
 
 #include <QFile>
 
+namespace kavelo {
+
 QByteArray PlaylistModel::folder(int i) const
 {
     const QByteArray& path = m_paths.at(i);
@@ -63,3 +65,5 @@ QVariant PlaylistModel::data(const QModelIndex& index, int role) const
         return {};
     return QFile::decodeName(name(index.row()));
 }
+
+} // namespace kavelo

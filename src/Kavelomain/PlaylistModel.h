@@ -4,6 +4,8 @@
 #include <QByteArray>
 #include <QByteArrayList>
 
+namespace kavelo {
+
 // The playlist's entries in playlist order, as ListBox1 shows them. An entry
 // is its full path as added, bytes in the locale's encoding; its display name
 // is the part after the last separator, so the folder part and the display
@@ -35,3 +37,5 @@ private:
     QByteArrayList m_paths;
     quint64 m_revision = 0;
 };
+
+} // namespace kavelo

@@ -10,14 +10,17 @@
 #include <memory>
 #include <optional>
 
-class Mpris;
-class ProfileFile;
-class ScreenSaverInhibitor;
-class TForm2;
 namespace Ui {
 class TForm1;
 }
 class QSystemTrayIcon;
+
+namespace kavelo {
+
+class Mpris;
+class ProfileFile;
+class ScreenSaverInhibitor;
+class TForm2;
 
 // The list window: the playlist, its menus and keys, playback control and
 // the settings. Its handlers are spread over one file per concern.
@@ -177,3 +180,5 @@ void setUpApplication();
 QFont windowFont();
 // Shows a window and brings it to the front (menus.cpp).
 void showInFront(QWidget* window);
+
+} // namespace kavelo

@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <vector>
 
+namespace kavelo {
+
 namespace {
 
 bool isMovie(const QByteArray& path)
@@ -158,3 +160,5 @@ void TForm1::dropEvent(QDropEvent* event)
         this, [this, names = droppedNames(event->mimeData())] { guarded([&] { WMDropFiles(names); }); },
         Qt::QueuedConnection);
 }
+
+} // namespace kavelo

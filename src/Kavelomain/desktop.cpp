@@ -9,6 +9,8 @@
 
 #include <QKeyEvent>
 
+namespace kavelo {
+
 namespace {
 
 // Media keys on the focused list or video window. The keyboard's play/pause
@@ -211,3 +213,5 @@ void TForm1::setRepeats(bool repeat)
 {
     ui->Rep1->setChecked(repeat);
 }
+
+} // namespace kavelo

@@ -1,6 +1,8 @@
 #include "TForm1.h"
 #include "ui_Kavelomain.h"
 
+namespace kavelo {
+
 QByteArray TForm1::fullPath(int i) const
 {
     return PathList->fullPath(i);
@@ -55,3 +57,5 @@ void TForm1::Down1Click()
         PlayIndex = i + 1;
     selectEntry(i + 1);
 }
+
+} // namespace kavelo

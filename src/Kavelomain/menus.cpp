@@ -8,6 +8,8 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 
+namespace kavelo {
+
 namespace {
 
 // Hands the list's key presses to ListBox1KeyDown before the list's own
@@ -147,3 +149,5 @@ void TForm1::ListBox1KeyDown(int& key, int shift)
         break;
     }
 }
+
+} // namespace kavelo

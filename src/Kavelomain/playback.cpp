@@ -6,6 +6,8 @@
 
 #include <QFile>
 
+namespace kavelo {
+
 void TForm1::ListBox1DblClick()
 {
     if (selectedIndex() < 0)
@@ -72,3 +74,5 @@ void TForm1::Disp1Click()
     else
         showInFront(Form2.get());
 }
+
+} // namespace kavelo

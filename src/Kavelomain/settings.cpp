@@ -16,6 +16,8 @@
 #include <optional>
 #include <vector>
 
+namespace kavelo {
+
 namespace {
 
 // The settings file's sections: window places and options, and the playlist.
@@ -177,3 +179,5 @@ void TForm1::writeSettingsWhenSessionEnds()
             guarded([this] { writeSettings(); });
     });
 }
+
+} // namespace kavelo

@@ -9,9 +9,17 @@
 #include <QApplication>
 #include <QCloseEvent>
 
-void setUpApplication()
+// Qt's resources are initialised from outside any namespace.
+static void initResources()
 {
     Q_INIT_RESOURCE(kavelo);
+}
+
+namespace kavelo {
+
+void setUpApplication()
+{
+    initResources();
     QApplication::setApplicationDisplayName(QString());
     // Only the list window's close ends the program.
     QApplication::setQuitOnLastWindowClosed(false);
@@ -84,3 +92,5 @@ void TForm1::closeEvent(QCloseEvent* event)
     event->accept();
     QCoreApplication::quit();
 }
+
+} // namespace kavelo

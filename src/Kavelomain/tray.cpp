@@ -9,6 +9,8 @@
 #include <QDBusConnectionInterface>
 #include <QSystemTrayIcon>
 
+namespace kavelo {
+
 namespace {
 
 // The mouse messages of the icon's callback.
@@ -74,3 +76,5 @@ void TForm1::WMTrayIcon(int mouseMessage)
     if (mouseMessage == leftPress)
         Hide1Click();
 }
+
+} // namespace kavelo

@@ -8,6 +8,7 @@
 
 int main(int argc, char* argv[])
 {
+    using namespace kavelo;
     // Wayland lets no window place itself; X11 (XWayland) keeps the saved places.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "xcb;wayland");

@@ -7,6 +7,8 @@
 
 class QWidget;
 
+namespace kavelo {
+
 // The length of a file that names none, or one too long for an int: the real
 // one is known when playback reaches the end.
 constexpr int unknownLength = std::numeric_limits<int>::max();
@@ -41,3 +43,5 @@ public:
     // Playback has run into the end of the file (the engine then holds still).
     virtual bool atEnd() = 0;
 };
+
+} // namespace kavelo

@@ -5,6 +5,8 @@
 #include <QScopeGuard>
 #include <algorithm>
 
+namespace kavelo {
+
 namespace {
 const QString noDevice = QStringLiteral("MCI ﾃﾞﾊﾞｲｽがありません");
 }
@@ -184,3 +186,5 @@ int MediaPlayer::Mode() const
     }
     return mpStopped;
 }
+
+} // namespace kavelo

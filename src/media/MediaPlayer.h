@@ -9,6 +9,8 @@
 #include <memory>
 #include <optional>
 
+namespace kavelo {
+
 // How long the engine may keep the program waiting in one user action: for a
 // command that opens a file, and for any other, counted from the action's start.
 struct MediaBudgets {
@@ -90,3 +92,5 @@ private:
     std::function<void()> m_changed;
     enum class State { Stopped, Playing, Paused } m_state = State::Stopped;
 };
+
+} // namespace kavelo

@@ -20,6 +20,8 @@
 #include <optional>
 #include <vector>
 
+namespace kavelo {
+
 namespace {
 Q_LOGGING_CATEGORY(lcMedia, "kavelo.media")
 
@@ -645,3 +647,5 @@ MpvBackend::FrameCounts MpvBackend::frameCounts()
     counts.dropped = static_cast<int>((*dropped)[0].value.toLongLong());
     return counts;
 }
+
+} // namespace kavelo

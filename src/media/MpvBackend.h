@@ -9,6 +9,8 @@
 class QByteArray;
 struct mpv_handle;
 
+namespace kavelo {
+
 // Plays through libmpv and draws with its render API into the panel, by
 // software or OpenGL, whichever suits the machine unless told.
 // Only local files are opened, and nothing of mpv's own (config files,
@@ -50,3 +52,5 @@ private:
     struct Private;
     std::unique_ptr<Private> d;
 };
+
+} // namespace kavelo

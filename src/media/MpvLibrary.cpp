@@ -9,6 +9,8 @@
 #include <mutex>
 #include <thread>
 
+namespace kavelo {
+
 namespace {
 Q_LOGGING_CATEGORY(lcMedia, "kavelo.media")
 
@@ -91,3 +93,5 @@ void setLibmpvFileName(const char* name)
 {
     fileName = name;
 }
+
+} // namespace kavelo

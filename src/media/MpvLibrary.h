@@ -5,6 +5,8 @@
 
 class QWidget;
 
+namespace kavelo {
+
 // The libmpv functions the media layer calls, looked up in the library once
 // it is loaded: the program is not linked with it, so a start does not pay
 // for the engine's ~240 libraries. Tests may put their own in place of some.
@@ -38,3 +40,5 @@ void loadLibmpvOnceShown(QWidget& window);
 
 // For tests, before the first load: the library file loaded instead of libmpv's.
 void setLibmpvFileName(const char* fileName);
+
+} // namespace kavelo

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+namespace kavelo {
+
 namespace {
 constexpr qsizetype alignment = 64;
 
@@ -70,3 +72,5 @@ void SoftwareTarget::renderInPlace(mpv_render_context* render, QImage& image)
     };
     libmpv().render_context_render(render, params);
 }
+
+} // namespace kavelo

@@ -4,6 +4,8 @@
 
 struct mpv_render_context;
 
+namespace kavelo {
+
 // Draws libmpv's software renderer's frames into images. Its render.h asks
 // of a target a pointer and a stride that are multiples of 64, and every byte
 // up to pointer + stride × height writable: libswscale writes whole blocks,
@@ -27,3 +29,5 @@ private:
 
     QImage m_buffer;
 };
+
+} // namespace kavelo

@@ -5,6 +5,8 @@
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
 
+namespace kavelo {
+
 namespace {
 bool isSoftwareRasteriser(const QByteArray& renderer)
 {
@@ -48,3 +50,5 @@ VideoOutput suitedVideoOutput()
     }();
     return suited;
 }
+
+} // namespace kavelo

@@ -1,5 +1,7 @@
 #pragma once
 
+namespace kavelo {
+
 // How the picture reaches the window: libmpv's software renderer writing
 // into the window's own image, or its OpenGL renderer.
 enum class VideoOutput { Software, OpenGL };
@@ -8,3 +10,5 @@ enum class VideoOutput { Software, OpenGL };
 // (there the emulation, not decoding, would be the cost) or cannot be had
 // at all. Decided once per process; needs the GUI application.
 VideoOutput suitedVideoOutput();
+
+} // namespace kavelo

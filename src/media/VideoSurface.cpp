@@ -12,6 +12,8 @@
 #include <QStyleHints>
 #include <mpv/render_gl.h>
 
+namespace kavelo {
+
 namespace {
 void* procAddress(void*, const char* name)
 {
@@ -223,3 +225,5 @@ bool VideoSurface::event(QEvent* event)
         return QWindow::event(event);
     }
 }
+
+} // namespace kavelo

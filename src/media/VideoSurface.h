@@ -16,6 +16,8 @@ class QOpenGLContext;
 struct mpv_handle;
 struct mpv_render_context;
 
+namespace kavelo {
+
 // The native window the picture is drawn in, filling the display panel.
 // It holds libmpv's render context. The picture is drawn 1:1 in device
 // pixels in the top-left corner, only when a new frame comes or the window
@@ -65,3 +67,5 @@ private:
     ulong m_lastPressTime = 0;
     QPoint m_lastPressAt;
 };
+
+} // namespace kavelo

@@ -4,6 +4,9 @@
 #include <qt_windows.h>
 #else
 #include <langinfo.h>
+
+namespace kavelo {
+
 #endif
 
 CodePage CodePage::system()
@@ -29,3 +32,5 @@ QByteArray CodePage::upperAscii(const QByteArray& text) const
     }
     return upper;
 }
+
+} // namespace kavelo

@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 
+namespace kavelo {
+
 // The 8-bit encoding of paths, as far as the path rules need it: which bytes
 // open a double-byte character, whose second byte may then look like ASCII.
 class CodePage {
@@ -28,3 +30,5 @@ private:
     explicit CodePage(bool shiftJis) : m_shiftJis(shiftJis) {}
     bool m_shiftJis;
 };
+
+} // namespace kavelo

@@ -2,6 +2,8 @@
 
 #include "ModalBoxes.h"
 
+namespace kavelo {
+
 void showFailure(const std::exception& failure) noexcept
 {
     try {
@@ -11,3 +13,5 @@ void showFailure(const std::exception& failure) noexcept
         // Nothing sensible is left to report with.
     }
 }
+
+} // namespace kavelo

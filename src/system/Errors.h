@@ -3,6 +3,8 @@
 #include <QString>
 #include <exception>
 
+namespace kavelo {
+
 // A failure that reaches the error box. The message is shown as it stands,
 // with the full-stop rule of the box applied.
 class Exception : public std::exception {
@@ -42,3 +44,5 @@ bool guarded(Handler&& handler) noexcept
     }
     return false;
 }
+
+} // namespace kavelo

@@ -55,6 +55,8 @@ QByteArray localPath(const QUrl& url)
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace kavelo {
+
 bool isFolder(const QByteArray& path)
 {
     struct stat status;
@@ -132,3 +134,5 @@ QByteArray localPath(const QUrl& url)
     return path;
 }
 #endif
+
+} // namespace kavelo

@@ -6,6 +6,8 @@
 
 class QUrl;
 
+namespace kavelo {
+
 // File system queries on byte paths, so names that are not valid text in the
 // locale's encoding survive them.
 
@@ -23,3 +25,5 @@ bool writeInPlace(const QByteArray& path, QByteArrayView text);
 QByteArrayList filesInFolder(const QByteArray& folder);
 // The local path of a file URL, byte for byte; empty for any other URL.
 QByteArray localPath(const QUrl& url);
+
+} // namespace kavelo

@@ -6,6 +6,8 @@
 #include <QFileDialog>
 #include <QMessageBox>
 
+namespace kavelo {
+
 namespace {
 
 // The program's title is empty, and so is every box's caption; Qt puts the
@@ -68,3 +70,5 @@ void showErrorBox(const QString& message)
 {
     modalBoxes().error(errorBoxText(message));
 }
+
+} // namespace kavelo

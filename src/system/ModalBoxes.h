@@ -6,6 +6,8 @@
 
 class QWidget;
 
+namespace kavelo {
+
 // Every modal box of the program goes through this seam, so tests can
 // answer it without a person.
 class ModalBoxes {
@@ -27,3 +29,5 @@ ModalBoxes* setModalBoxes(ModalBoxes* boxes);
 // The error box's text: a full stop is added after a last character above ".".
 QString errorBoxText(const QString& message);
 void showErrorBox(const QString& message);
+
+} // namespace kavelo

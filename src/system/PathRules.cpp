@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace kavelo {
+
 namespace {
 
 // Index of the last byte found in stops that is not the second byte of a
@@ -71,3 +73,5 @@ QByteArray nativePath(const QByteArray& qtPath, const PathSyntax& syntax)
     QByteArray path = qtPath;
     return path.replace('/', syntax.separators.front());
 }
+
+} // namespace kavelo

@@ -4,6 +4,8 @@
 
 #include <QByteArray>
 
+namespace kavelo {
+
 // What splits a path: its separators (the first is the one a join inserts)
 // and the code page whose second bytes are never separators.
 struct PathSyntax {
@@ -30,3 +32,5 @@ QByteArray fileExtension(const QByteArray& path, const PathSyntax& syntax = Path
 QByteArray joinPath(const QByteArray& folder, const QByteArray& name, const PathSyntax& syntax = PathSyntax::native());
 // A path as Qt hands it over, "/" between its parts, in the platform's own form.
 QByteArray nativePath(const QByteArray& qtPath, const PathSyntax& syntax = PathSyntax::native());
+
+} // namespace kavelo

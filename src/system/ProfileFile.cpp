@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <limits>
 
+namespace kavelo {
+
 namespace {
 
 QByteArray lowered(QByteArrayView name)
@@ -394,3 +396,5 @@ QString profileNameFor(const QString& executablePath)
     const QByteArray path = nativePath(QFile::encodeName(executablePath));
     return QFile::decodeName(path.chopped(fileExtension(path).size()) + ".ini");
 }
+
+} // namespace kavelo

@@ -8,6 +8,8 @@
 #include <functional>
 #include <optional>
 
+namespace kavelo {
+
 // An INI file as the Windows profile functions see it: sections and keys
 // matched without regard to case, the first match winning, blanks around
 // names and values and one pair of matching quotes around a value dropped,
@@ -102,3 +104,5 @@ std::optional<int> parseProfileInteger(QByteArrayView text);
 // The settings file beside an executable: its extension (from the last "."
 // after the last separator) replaced by ".ini", or ".ini" appended.
 QString profileNameFor(const QString& executablePath);
+
+} // namespace kavelo

@@ -10,6 +10,8 @@
 #include <xcb/screensaver.h>
 #include <xcb/xcb.h>
 
+namespace kavelo {
+
 namespace {
 const QString service = QStringLiteral("org.freedesktop.ScreenSaver");
 const QString path = QStringLiteral("/org/freedesktop/ScreenSaver");
@@ -105,3 +107,5 @@ void ScreenSaverInhibitor::uninhibitOnBus()
     uninhibit(*m_cookie);
     m_cookie.reset();
 }
+
+} // namespace kavelo

@@ -6,6 +6,8 @@
 class QDBusPendingCallWatcher;
 struct xcb_connection_t;
 
+namespace kavelo {
+
 // Keeps the screen awake while asked to, by both ways a Linux desktop offers:
 // the X server's MIT-SCREEN-SAVER suspend (which also holds off its power
 // saving and bare window managers' blanking), and the session bus's
@@ -32,3 +34,5 @@ private:
     // The Inhibit call whose answer has not come yet.
     QDBusPendingCallWatcher* m_inhibitPending = nullptr;
 };
+
+} // namespace kavelo

@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace kavelo {
+
 namespace {
 
 // As the effective user: the rights the program's writes will have.
@@ -57,3 +59,5 @@ std::optional<FileStamp> fileStamp(const QString& fileName)
         return std::nullopt;
     return FileStamp{file.absoluteFilePath(), file.size(), file.lastModified()};
 }
+
+} // namespace kavelo

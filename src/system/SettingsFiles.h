@@ -4,6 +4,8 @@
 #include <QString>
 #include <optional>
 
+namespace kavelo {
+
 // The settings file read at start and the one written at close.
 struct SettingsFiles {
     QString read;
@@ -31,3 +33,5 @@ struct FileStamp {
 };
 // Nothing when fileName names no file.
 std::optional<FileStamp> fileStamp(const QString& fileName);
+
+} // namespace kavelo

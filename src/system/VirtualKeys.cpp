@@ -1,5 +1,7 @@
 #include "VirtualKeys.h"
 
+namespace kavelo {
+
 int virtualKey(int qtKey)
 {
     switch (qtKey) {
@@ -30,3 +32,5 @@ int shiftState(Qt::KeyboardModifiers modifiers)
     return (modifiers & Qt::ShiftModifier ? ssShift : 0) | (modifiers & Qt::AltModifier ? ssAlt : 0)
         | (modifiers & Qt::ControlModifier ? ssCtrl : 0);
 }
+
+} // namespace kavelo

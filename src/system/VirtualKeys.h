@@ -2,6 +2,8 @@
 
 #include <Qt>
 
+namespace kavelo {
+
 // The handlers speak Windows virtual-key codes and shift-state bits; this is
 // the one place Qt's keys are mapped to them.
 enum VirtualKey {
@@ -20,3 +22,5 @@ enum ShiftBit { ssShift = 1, ssAlt = 2, ssCtrl = 4 };
 // The code of a key the program acts on; 0 for any other.
 int virtualKey(int qtKey);
 int shiftState(Qt::KeyboardModifiers modifiers);
+
+} // namespace kavelo

@@ -8,6 +8,9 @@
 #include <limits>
 #if QT_CONFIG(xcb)
 #include <xcb/xcb.h>
+
+namespace kavelo {
+
 #endif
 
 namespace {
@@ -110,3 +113,5 @@ void resizeClient(QWidget& window, QSize pixels)
     }
 #endif
 }
+
+} // namespace kavelo

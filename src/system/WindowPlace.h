@@ -6,6 +6,8 @@
 
 class QWidget;
 
+namespace kavelo {
+
 // Puts a top-level window's frame, not only its client area, at topLeft and,
 // when given, makes the whole window that size. The frame is known only once
 // the window manager has framed the window, so the place is set now and set
@@ -17,3 +19,5 @@ void placeFrame(QWidget& window, QPoint topLeft, std::optional<QSize> size = std
 // no size of those is 55 device pixels. Where the platform lets a window be
 // sized in its own pixels (X11), it is; elsewhere the nearest size Qt has.
 void resizeClient(QWidget& window, QSize pixels);
+
+} // namespace kavelo

@@ -3,6 +3,8 @@
 
 #include <QtTest>
 
+using namespace kavelo;
+
 namespace {
 
 // The scripted engine, with a log of what the device asked of it.

@@ -7,6 +7,8 @@
 #include <QListView>
 #include <QtTest>
 
+using namespace kavelo;
+
 namespace {
 
 const QString refused = QStringLiteral("はMPG,AVIではありません。");

@@ -8,6 +8,8 @@
 #include <QDBusReply>
 #include <QtTest>
 
+using namespace kavelo;
+
 namespace {
 
 const QString screenSaver = QStringLiteral("org.freedesktop.ScreenSaver");

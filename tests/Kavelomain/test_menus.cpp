@@ -4,6 +4,8 @@
 #include <QRawFont>
 #include <QtTest>
 
+using namespace kavelo;
+
 namespace {
 
 struct Program : TestProgram {

@@ -5,6 +5,8 @@
 #include <array>
 #include <xcb/xcb.h>
 
+using namespace kavelo;
+
 namespace {
 
 using Entries = QList<QPair<QByteArray, MediaInfo>>;

@@ -8,6 +8,8 @@
 
 #include <QtTest>
 
+using namespace kavelo;
+
 // The list played for real: libmpv, the video window on an X server, the running poll.
 class TestPlaybackMpv : public QObject {
     Q_OBJECT

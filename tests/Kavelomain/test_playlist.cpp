@@ -2,6 +2,8 @@
 
 #include <QtTest>
 
+using namespace kavelo;
+
 namespace {
 
 QByteArrayList words(const char* text)

@@ -12,6 +12,8 @@
 #include <xcb/screensaver.h>
 #include <xcb/xcb.h>
 
+using namespace kavelo;
+
 namespace {
 
 // The X server's own screen saver, as the MIT-SCREEN-SAVER extension reports it.

@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using namespace kavelo;
+
 namespace {
 
 // "日本語" in UTF-8, and "動画" in Shift-JIS, which is not UTF-8 at all.

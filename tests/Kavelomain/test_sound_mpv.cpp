@@ -15,6 +15,8 @@
 #include <numbers>
 #include <sys/prctl.h>
 
+using namespace kavelo;
+
 namespace {
 
 constexpr int rate = 44100;

@@ -4,6 +4,8 @@
 #include <QProcess>
 #include <QtTest>
 
+using namespace kavelo;
+
 using Program = TestProgram;
 
 namespace {

@@ -6,6 +6,8 @@
 #include <QSystemTrayIcon>
 #include <QtTest>
 
+using namespace kavelo;
+
 namespace {
 
 struct Program : TestProgram {

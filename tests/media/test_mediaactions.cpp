@@ -5,6 +5,8 @@
 #include <QElapsedTimer>
 #include <QtTest>
 
+using namespace kavelo;
+
 using namespace std::chrono_literals;
 
 namespace {

@@ -12,6 +12,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+using namespace kavelo;
+
 namespace {
 // The option the engine is to refuse, as if it did not know it.
 const char* refusedOption = nullptr;

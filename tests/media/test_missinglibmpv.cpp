@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+using namespace kavelo;
+
 // The program on a machine without libmpv: it starts and shows its list as
 // ever, and says why at each open.
 class TestMissingLibmpv : public QObject {

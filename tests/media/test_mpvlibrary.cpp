@@ -5,6 +5,8 @@
 #include <clocale>
 #include <dlfcn.h>
 
+using namespace kavelo;
+
 namespace {
 bool libmpvLoaded()
 {

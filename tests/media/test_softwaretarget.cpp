@@ -8,6 +8,8 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+using namespace kavelo;
+
 namespace {
 // An image laid out as a window's own: lines of width × 4 bytes, nothing
 // after the last one. A protected page follows it, so a write past its end

@@ -12,6 +12,8 @@
 #include <QVBoxLayout>
 #include <QtTest>
 
+using namespace kavelo;
+
 namespace {
 // A window like the video window: a panel whose mouse events it filters, and keys of its own.
 class Watcher : public QWidget {

@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace kavelo {
+
 // Makes files and folders by byte name, so tests can use names that are not
 // valid UTF-8 (QFile and QDir cannot). Return true on success.
 inline bool makeFile(const QByteArray& path)
@@ -52,3 +54,5 @@ inline QByteArray readBytes(const QString& name)
     QFile file(name);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
 }
+
+} // namespace kavelo

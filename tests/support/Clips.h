@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+namespace kavelo {
+
 // Clips made at test time, for sizes no shipped clip has.
 
 inline bool makeClip(const QStringList& arguments)
@@ -24,4 +26,6 @@ inline QString redClip(const QTemporaryDir& folder, QSize size, const QString& n
     const QStringList codec = even ? QStringList{"-c:v", "mpeg1video", "-f", "mpeg"} : QStringList{"-c:v", "mpeg4", "-pix_fmt", "yuv420p"};
     return makeClip(QStringList{"-f", "lavfi", "-i", source} + codec + QStringList{path}) ? path : QString();
 }
+
+} // namespace kavelo
 

@@ -6,6 +6,8 @@
 #include <QMenuBar>
 #include <QWidget>
 
+namespace kavelo {
+
 // A window's part by its name in the window's .ui description: the windows
 // keep their parts to themselves, so tests find them as Qt does.
 template <class T = QAction>
@@ -25,3 +27,5 @@ inline void selectRow(const QObject& window, const QString& list, int i)
     const QListView* view = part<QListView>(window, list);
     view->selectionModel()->setCurrentIndex(view->model()->index(i, 0), QItemSelectionModel::ClearAndSelect);
 }
+
+} // namespace kavelo

@@ -6,6 +6,8 @@
 #include <csignal>
 #include <sys/prctl.h>
 
+namespace kavelo {
+
 // A session bus of the test's own, never the machine's: it is named in
 // DBUS_SESSION_BUS_ADDRESS for this process and what it starts, so it must
 // exist before anything in the process talks to a session bus.
@@ -34,3 +36,5 @@ public:
 private:
     QProcess m_daemon;
 };
+
+} // namespace kavelo

@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <optional>
 
+namespace kavelo {
+
 // Answers every modal box at once and remembers what it was asked; installed
 // for the life of the object.
 class RecordingBoxes final : public ModalBoxes {
@@ -33,3 +35,5 @@ public:
 private:
     ModalBoxes* m_previous;
 };
+
+} // namespace kavelo

@@ -9,6 +9,8 @@
 #include <chrono>
 #include <thread>
 
+namespace kavelo {
+
 // A media engine whose files, clock and speed the test decides: advance()
 // moves a playing file on by so many units.
 class ScriptedBackend : public MediaBackend {
@@ -109,3 +111,5 @@ private:
         std::this_thread::sleep_for(time);
     }
 };
+
+} // namespace kavelo

@@ -5,6 +5,8 @@
 #include <QSessionManager>
 #include <cstddef>
 
+namespace kavelo {
+
 // The session asks the program to save its data, as at its end. Outside a
 // desktop session Qt makes no session manager; the handler never looks at it.
 // False when the request could not be made.
@@ -14,3 +16,5 @@ inline bool askToSaveSession()
     return QMetaMethod::fromSignal(&QGuiApplication::commitDataRequest)
         .invoke(qApp, Qt::DirectConnection, QGenericArgument("QSessionManager&", manager));
 }
+
+} // namespace kavelo

@@ -11,6 +11,8 @@
 #include <QTimer>
 #include <optional>
 
+namespace kavelo {
+
 // How a test starts the program; what it leaves out is as the program has it.
 struct TestSetup {
     std::unique_ptr<ScriptedBackend> engine = std::make_unique<ScriptedBackend>();
@@ -73,3 +75,5 @@ struct TestProgram {
         QVERIFY(QTest::qWaitForWindowExposed(&f1));
     }
 };
+
+} // namespace kavelo

@@ -3,6 +3,8 @@
 
 #include <QtTest>
 
+using namespace kavelo;
+
 class TestFileSystem : public QObject {
     Q_OBJECT
 

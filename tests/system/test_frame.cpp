@@ -4,6 +4,8 @@
 
 #include <QtTest>
 
+using namespace kavelo;
+
 class TestFrame : public QObject {
     Q_OBJECT
 

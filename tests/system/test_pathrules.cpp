@@ -2,6 +2,8 @@
 
 #include <QtTest>
 
+using namespace kavelo;
+
 namespace {
 
 PathSyntax syntaxNamed(const QString& name)

@@ -8,6 +8,8 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+using namespace kavelo;
+
 using OptionalBytes = std::optional<QByteArray>;
 Q_DECLARE_METATYPE(OptionalBytes)
 
