@@ -297,6 +297,84 @@ private slots:
         QVERIFY(p.boxes.errors.isEmpty());
     }
 
+    // A user's input that gives the device several commands gives them as one
+    // action: every engine call in it counts its budget from one start.
+    void oneInputGivesOneAction_data()
+    {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QByteArrayList>("calls");
+        QTest::newRow("list double-click") << "list double-click" << QByteArrayList{"unload", "load", "run"};
+        QTest::newRow("media stop key") << "media stop key" << QByteArrayList{"pause", "seek"};
+        QTest::newRow("panel double-click") << "panel double-click" << QByteArrayList{"pause", "seek", "run"};
+        QTest::newRow("right-button release") << "right-button release" << QByteArrayList{"seek", "run"};
+        QTest::newRow("desktop seek") << "desktop seek" << QByteArrayList{"pause", "seek", "run"};
+        QTest::newRow("Home") << "Home" << QByteArrayList{"pause", "seek", "run"};
+        QTest::newRow("Left") << "Left" << QByteArrayList{"pause", "seek"};
+        QTest::newRow("Right") << "Right" << QByteArrayList{"pause", "seek"};
+        QTest::newRow("close under Snd1") << "close under Snd1" << QByteArrayList{"pause", "seek", "run"};
+    }
+    void oneInputGivesOneAction()
+    {
+        QFETCH(QString, input);
+        QFETCH(QByteArrayList, calls);
+        Program p;
+        part(p.f1, "Snd1")->setChecked(true);
+        p.showList();
+        p.standAt("playing", 50);
+        // Each call slower than the clock's grain: a command that started its
+        // own clock would get a later start.
+        for (const QByteArray name : {"load", "unload", "pause", "run", "seek"})
+            p.engine->takes.insert(name, std::chrono::milliseconds(20));
+        QWidget* panel = p.panel();
+        const QPoint from(150, 40);
+        p.engine->calls.clear();
+
+        if (input == "list double-click") {
+            QListView* list = p.listBox();
+            const QPoint at = list->visualRect(list->model()->index(1, 0)).center();
+            QTest::mouseDClick(p.f1.windowHandle(), Qt::LeftButton, {}, list->viewport()->mapTo(&p.f1, at));
+            QCOMPARE(p.engine->loaded, QByteArray("/movies/next.mpg"));
+        } else if (input == "media stop key") {
+            QTest::keyClick(&p.f2, Qt::Key_MediaStop);
+        } else if (input == "panel double-click") {
+            QTest::mouseClick(panel, Qt::LeftButton, {}, from);
+            p.engine->calls.clear();
+            QTest::mouseDClick(panel, Qt::LeftButton, {}, from);
+            QTest::mouseRelease(panel, Qt::LeftButton, {}, from);
+        } else if (input == "right-button release") {
+            QTest::mousePress(panel, Qt::RightButton, {}, from);
+            QTest::mouseMove(panel, from + QPoint(20, 0));
+            p.engine->calls.clear();
+            QTest::mouseRelease(panel, Qt::RightButton, {}, from + QPoint(20, 0));
+            QCOMPARE(p.player.Position(), 110);
+        } else if (input == "desktop seek") {
+            QVERIFY(guarded([&] { p.f1.MediaSeek(300); }));
+        } else if (input == "Home") {
+            QTest::keyClick(&p.f2, Qt::Key_Home);
+        } else if (input == "Left") {
+            QTest::keyClick(&p.f2, Qt::Key_Left);
+        } else if (input == "Right") {
+            QTest::keyClick(&p.f2, Qt::Key_Right);
+        } else {
+            QCOMPARE(input, QStringLiteral("close under Snd1"));
+            QVERIFY(p.f2.close());
+        }
+
+        QCOMPARE(p.boxes.errors, QStringList());
+        const QList<ScriptedBackend::Call>& given = p.engine->calls;
+        QByteArrayList names;
+        for (const ScriptedBackend::Call& call : given)
+            names << call.name;
+        QCOMPARE(names, calls);
+        const MediaBudgets budgets;
+        const auto start = [&](const ScriptedBackend::Call& call) {
+            const std::chrono::milliseconds budget = call.name == "load" ? budgets.open : budgets.other;
+            return call.deadline.deadlineNSecs() - std::chrono::nanoseconds(budget).count();
+        };
+        for (const ScriptedBackend::Call& call : given)
+            QCOMPARE(start(call), start(given.first()));
+    }
+
     void closeHidesAndEndsUnderSnd1_data()
     {
         QTest::addColumn<bool>("snd1");
