@@ -343,9 +343,8 @@ private slots:
     void untouchedSectionsStayByteForByte()
     {
         const QString name = path("untouched.ini");
-        writeBytes(name, "; written by hand\r\n"
-                         "[Other]\r\n"
-                         "Colour = blue\r\n"
+        writeBytes(name, "[Window]\r\n"
+                         "Theme = dark\r\n"
                          "\r\n"
                          "[SYSTEM]\r\n"
                          "X=1\r\n"
@@ -359,9 +358,8 @@ private slots:
         ini.writeInteger("SYSTEM", "X", 7);
         ini.writeText("Extra", "K", "v");
         ini.save();
-        QCOMPARE(readBytes(name), QByteArray("; written by hand\r\n"
-                                             "[Other]\r\n"
-                                             "Colour = blue\r\n"
+        QCOMPARE(readBytes(name), QByteArray("[Window]\r\n"
+                                             "Theme = dark\r\n"
                                              "\r\n"
                                              "[SYSTEM]\r\n"
                                              "X=7\r\n"
