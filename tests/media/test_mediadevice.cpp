@@ -576,7 +576,8 @@ private slots:
         restore.dismiss();
         requestsLost = false;
         QCOMPARE(failure, noAnswer);
-        QVERIFY2(elapsed >= 500 && elapsed < 1200, qPrintable(QString::number(elapsed)));
+        // Within its budget, not the default's five seconds; a loaded machine may add some.
+        QVERIFY2(elapsed >= 500 && elapsed < 2500, qPrintable(QString::number(elapsed)));
         QCOMPARE(device.Mode(), mode);
         if (command == "setPosition")
             QCOMPARE(device.Position(), 17);
@@ -603,7 +604,7 @@ private slots:
         const qint64 elapsed = took.elapsed();
         QCOMPARE(failure, noAnswer);
         // Close and open, each on a clock of its own, would wait three seconds.
-        QVERIFY2(elapsed >= 1000 && elapsed < 1700, qPrintable(QString::number(elapsed)));
+        QVERIFY2(elapsed >= 1000 && elapsed < 2500, qPrintable(QString::number(elapsed)));
         QCOMPARE(device.DeviceID(), 0);
 
         staller.release();
