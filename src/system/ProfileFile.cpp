@@ -10,6 +10,7 @@
 #include <QSaveFile>
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace kavelo {
 
@@ -71,6 +72,18 @@ bool breaksLines(QByteArrayView text)
     return text.contains('\n') || text.contains('\r');
 }
 
+// Each line of text with its ending, in order.
+template <class Visit>
+void forEachLineOf(QByteArrayView text, Visit visit)
+{
+    for (qsizetype start = 0; start < text.size();) {
+        const qsizetype next = text.indexOf('\n', start);
+        const qsizetype stop = next < 0 ? text.size() : next + 1;
+        visit(text.sliced(start, stop - start));
+        start = stop;
+    }
+}
+
 // The key of a "key=value" line, trimmed; nothing for any other line.
 std::optional<QByteArrayView> keyOf(QByteArrayView content)
 {
@@ -124,21 +137,19 @@ void ProfileFile::parse(const QByteArray& text)
 
     // Only the headers are looked for here; a section's lines are made when it is first used.
     qsizetype sectionStart = 0;
-    for (qsizetype start = 0; start < text.size();) {
-        const qsizetype next = text.indexOf('\n', start);
-        const qsizetype stop = next < 0 ? text.size() : next + 1;
-        const auto name = sectionName(withoutEnding(QByteArrayView(text).sliced(start, stop - start)).trimmed());
-        if (name) {
-            m_sections.back().text = QByteArrayView(text).sliced(sectionStart, start - sectionStart);
-            const QByteArray nameKey = lowered(*name);
-            if (!m_sectionIndex.contains(nameKey))
-                m_sectionIndex.insert(nameKey, m_sections.size());
-            m_sections.append(Section{});
-            m_sections.back().headed = true;
-            sectionStart = start;
-        }
-        start = stop;
-    }
+    forEachLineOf(text, [&](QByteArrayView line) {
+        const auto name = sectionName(withoutEnding(line).trimmed());
+        if (!name)
+            return;
+        const qsizetype start = line.data() - text.constData();
+        m_sections.back().text = QByteArrayView(text).sliced(sectionStart, start - sectionStart);
+        const QByteArray nameKey = lowered(*name);
+        if (!m_sectionIndex.contains(nameKey))
+            m_sectionIndex.insert(nameKey, m_sections.size());
+        m_sections.append(Section{});
+        m_sections.back().headed = true;
+        sectionStart = start;
+    });
     m_sections.back().text = QByteArrayView(text).sliced(sectionStart);
 }
 
@@ -146,17 +157,13 @@ void ProfileFile::split(const Section& section)
 {
     if (section.split)
         return;
-    const QByteArrayView text = section.text;
     section.end = 0;
-    for (qsizetype start = 0; start < text.size();) {
-        const qsizetype next = text.indexOf('\n', start);
-        const qsizetype stop = next < 0 ? text.size() : next + 1;
+    forEachLineOf(section.text, [&](QByteArrayView line) {
         // A view, not a copy: m_text outlives every line read from it.
-        section.lines.append(QByteArray::fromRawData(text.data() + start, stop - start));
-        if (!withoutEnding(section.lines.back()).trimmed().isEmpty())
+        section.lines.append(QByteArray::fromRawData(line.data(), line.size()));
+        if (!withoutEnding(line).trimmed().isEmpty())
             section.end = section.lines.size();
-        start = stop;
-    }
+    });
     section.split = true;
 }
 
@@ -191,7 +198,7 @@ void ProfileFile::index(const Section& section)
     section.indexed = true;
 }
 
-QByteArray ProfileFile::valueOf(const QByteArray& line)
+QByteArray ProfileFile::valueOf(QByteArrayView line)
 {
     const QByteArrayView text = withoutEnding(line);
     return unquoted(text.sliced(text.indexOf('=') + 1)).toByteArray();
@@ -211,12 +218,22 @@ void ProfileFile::forEachKey(QByteArrayView section,
     const Section* found = findSection(section);
     if (!found)
         return;
-    split(*found);
-    // Line 0 is the section's header.
-    for (qsizetype i = 1; i < found->lines.size(); ++i) {
-        if (const auto key = keyOf(withoutEnding(found->lines.at(i)).trimmed()))
-            visit(*key, valueOf(found->lines.at(i)));
+    const auto visitKey = [&](QByteArrayView line) {
+        if (const auto key = keyOf(withoutEnding(line).trimmed()))
+            visit(*key, valueOf(line));
+    };
+    // A section not yet split is read from the text: the start reads the playlist once and keeps no lines.
+    if (!found->split) {
+        bool header = found->headed;
+        forEachLineOf(found->text, [&](QByteArrayView line) {
+            if (!std::exchange(header, false))
+                visitKey(line);
+        });
+        return;
     }
+    // Line 0 is the section's header.
+    for (qsizetype i = 1; i < found->lines.size(); ++i)
+        visitKey(found->lines.at(i));
 }
 
 qsizetype ProfileFile::lineCount(QByteArrayView section) const

@@ -78,7 +78,7 @@ private:
     const QByteArray* findLine(QByteArrayView section, QByteArrayView key) const;
     static void split(const Section& section);
     static void index(const Section& section);
-    static QByteArray valueOf(const QByteArray& line);
+    static QByteArray valueOf(QByteArrayView line);
     // Hands the text to write line by line, in order; stops at the first refusal.
     bool writeLines(const std::function<bool(QByteArrayView)>& write) const;
     [[noreturn]] void refuse() const;
