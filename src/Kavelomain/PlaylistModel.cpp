@@ -23,7 +23,6 @@ void PlaylistModel::append(QByteArrayList paths)
     if (paths.isEmpty())
         return;
     beginInsertRows({}, size(), size() + static_cast<int>(paths.size()) - 1);
-    ++m_revision;
     if (m_paths.isEmpty())
         m_paths = std::move(paths);
     else
@@ -34,7 +33,6 @@ void PlaylistModel::append(QByteArrayList paths)
 void PlaylistModel::removeAt(int i)
 {
     beginRemoveRows({}, i, i);
-    ++m_revision;
     m_paths.removeAt(i);
     endRemoveRows();
 }
@@ -42,14 +40,12 @@ void PlaylistModel::removeAt(int i)
 void PlaylistModel::exchangeWithNext(int i)
 {
     m_paths.swapItemsAt(i, i + 1);
-    ++m_revision;
     emit dataChanged(index(i), index(i + 1));
 }
 
 void PlaylistModel::clear()
 {
     beginResetModel();
-    ++m_revision;
     m_paths.clear();
     endResetModel();
 }

@@ -27,15 +27,12 @@ public:
     // Exchanges entries i and i + 1.
     void exchangeWithNext(int i);
     void clear();
-    // Goes up with every change to the entries: equal revisions, equal lists.
-    quint64 revision() const { return m_revision; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
 private:
     QByteArrayList m_paths;
-    quint64 m_revision = 0;
 };
 
 } // namespace kavelo

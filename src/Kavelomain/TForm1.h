@@ -3,10 +3,12 @@
 #include "MediaPlayer.h"
 #include "PlaylistModel.h"
 #include "SettingsFiles.h"
+#include "SettingsSaver.h"
 
 #include <QByteArrayList>
 #include <QMainWindow>
 #include <QTimer>
+#include <array>
 #include <memory>
 #include <optional>
 
@@ -18,7 +20,6 @@ class QSystemTrayIcon;
 namespace kavelo {
 
 class Mpris;
-class ProfileFile;
 class ScreenSaverInhibitor;
 class TForm2;
 
@@ -129,19 +130,14 @@ private:
     void unlinkDesktop();
 
     // settings.cpp
-    // An item of Opt1 with its key in the settings file and its setting when the key is missing.
-    struct Option {
-        QAction* item;
-        const char* key;
-        bool byDefault;
-    };
-    // The items of Opt1 in menu order, for the settings reader and writer alike.
-    QList<Option> options() const;
+    // The items of Opt1 in menu order, as Settings::options holds them.
+    std::array<QAction*, 4> optionItems() const;
     void readSettings();
-    void writeSettings();
+    // What the settings file is to hold now.
+    Settings currentSettings() const;
+    // From the end of the start on, every edit of the playlist and every option reaches the settings file soon.
+    void saveSettingsOnChange();
     void writeSettingsWhenSessionEnds();
-    // The settings file holds the playlist as it stands: neither has changed since it was read or written.
-    bool settingsHoldTheList() const;
 
     // Where the settings are read and written, chosen once at start.
     const SettingsFiles settingsFiles;
@@ -163,12 +159,9 @@ private:
     QTimer m_desktopUpdate;
     std::unique_ptr<ScreenSaverInhibitor> m_screenSaver;
     std::unique_ptr<Mpris> m_mpris;
-    // settings.cpp: the settings file as it was when it last held the playlist, and the list's revision then.
-    struct SavedList {
-        FileStamp file;
-        quint64 revision;
-    };
-    std::optional<SavedList> m_listInSettings;
+    // The list window's frame when it was hidden: a hidden window has none to report.
+    std::optional<QRect> m_frameWhenHidden;
+    SettingsSaver m_settingsSaver;
     // Declared last so it goes first: the video surface before the engine
     // drawing into it, the window before what watches it.
     std::unique_ptr<TForm2> Form2;

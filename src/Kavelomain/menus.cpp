@@ -4,6 +4,7 @@
 #include "Errors.h"
 #include "TForm2.h"
 #include "VirtualKeys.h"
+#include "WindowPlace.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -107,8 +108,10 @@ void showInFront(QWidget* window)
 
 void TForm1::Hide1Click()
 {
-    if (isVisible())
+    if (isVisible()) {
+        m_frameWhenHidden = frameBounds(*this);
         hide();
+    }
     else
         showInFront(this);
 }

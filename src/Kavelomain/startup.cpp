@@ -35,7 +35,8 @@ constexpr int pollIntervalMs = 1000;
 } // namespace
 
 TForm1::TForm1(std::unique_ptr<MediaBackend> backend, SettingsFiles settingsFiles)
-    : settingsFiles(std::move(settingsFiles)), MPlay1(std::move(backend)), ui(std::make_unique<Ui::TForm1>())
+    : settingsFiles(std::move(settingsFiles)), MPlay1(std::move(backend)), ui(std::make_unique<Ui::TForm1>()),
+      m_settingsSaver(this->settingsFiles.write, [this] { return currentSettings(); })
 {
     ui->setupUi(this);
     PathList = std::make_unique<PlaylistModel>();
@@ -53,6 +54,7 @@ TForm1::TForm1(std::unique_ptr<MediaBackend> backend, SettingsFiles settingsFile
     guarded([this] { FormCreate(); });
     Form2 = std::make_unique<TForm2>(MPlay1, [this] { return closingVideoEndsMovie(); }, QPoint(DispLeft, DispTop));
     linkDesktop();
+    saveSettingsOnChange();
 }
 
 TForm1::~TForm1() = default;
@@ -66,7 +68,7 @@ void TForm1::FormCreate()
 
 void TForm1::FormClose()
 {
-    writeSettings();
+    m_settingsSaver.saveNow();
     if (MPlay1.DeviceID() != 0)
         MPlay1.Close();
     PathList.reset();

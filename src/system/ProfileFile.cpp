@@ -72,6 +72,13 @@ bool breaksLines(QByteArrayView text)
     return text.contains('\n') || text.contains('\r');
 }
 
+// A name or value must never add lines, keys or sections of its own.
+bool writable(QByteArrayView section, QByteArrayView key, QByteArrayView value)
+{
+    return !breaksLines(section) && !section.contains(']') && !breaksLines(key) && !key.contains('=')
+        && !key.trimmed().startsWith('[') && !key.trimmed().startsWith(';') && !breaksLines(value);
+}
+
 // Each line of text with its ending, in order.
 template <class Visit>
 void forEachLineOf(QByteArrayView text, Visit visit)
@@ -262,9 +269,7 @@ bool ProfileFile::readBool(QByteArrayView section, QByteArrayView key, bool fall
 
 void ProfileFile::writeText(QByteArrayView section, QByteArrayView key, QByteArrayView value)
 {
-    // A name or value must never add lines, keys or sections of its own.
-    if (breaksLines(section) || section.contains(']') || breaksLines(key) || key.contains('=')
-        || key.trimmed().startsWith('[') || key.trimmed().startsWith(';') || breaksLines(value))
+    if (!writable(section, key, value))
         refuse();
 
     const QByteArray sectionKey = lowered(section);
@@ -313,6 +318,36 @@ void ProfileFile::writeInteger(QByteArrayView section, QByteArrayView key, int v
 void ProfileFile::writeBool(QByteArrayView section, QByteArrayView key, bool value)
 {
     writeText(section, key, value ? "1" : "0");
+}
+
+void ProfileFile::writeKeys(QByteArrayView section, const QList<KeyValue>& keys)
+{
+    // Keys or values writeText would refuse are refused there, held or not.
+    const bool allWritable = std::all_of(keys.begin(), keys.end(), [&](const KeyValue& key) { return writable(section, key.key, key.value); });
+    const Section* found = findSection(section);
+    if (allWritable && found && !found->split && beginsWith(*found, keys))
+        return;
+    for (const KeyValue& key : keys)
+        writeText(section, key.key, key.value);
+}
+
+bool ProfileFile::beginsWith(const Section& section, const QList<KeyValue>& keys) const
+{
+    QByteArrayView rest = section.text;
+    const qsizetype headerEnd = rest.indexOf('\n');
+    if (headerEnd < 0)
+        return keys.isEmpty();
+    rest = rest.sliced(headerEnd + 1);
+    const auto take = [&rest](QByteArrayView part) {
+        if (!rest.startsWith(part))
+            return false;
+        rest = rest.sliced(part.size());
+        return true;
+    };
+    for (const KeyValue& key : keys)
+        if (!take(key.key) || !take("=") || !take(storedForm(key.value)) || !take(m_eol))
+            return false;
+    return true;
 }
 
 bool ProfileFile::writeLines(const std::function<bool(QByteArrayView)>& write) const

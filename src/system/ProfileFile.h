@@ -41,6 +41,15 @@ public:
     void writeText(QByteArrayView section, QByteArrayView key, QByteArrayView value);
     void writeInteger(QByteArrayView section, QByteArrayView key, int value);
     void writeBool(QByteArrayView section, QByteArrayView key, bool value);
+    // Writes each key with its value, in order, as writeText does; the keys
+    // are distinct. A section that begins with exactly the lines writeText
+    // would add for them holds them already: it is left as it stands, and a
+    // long one costs one comparison instead of a lookup per key.
+    struct KeyValue {
+        QByteArray key;
+        QByteArray value;
+    };
+    void writeKeys(QByteArrayView section, const QList<KeyValue>& keys);
 
     // Replaces the file with what was read and written; raises
     // "<file> に書き込めません" when the system refuses. A file that holds
@@ -79,6 +88,8 @@ private:
     static void split(const Section& section);
     static void index(const Section& section);
     static QByteArray valueOf(QByteArrayView line);
+    // The section, not yet split, begins with the lines keys would be added as.
+    bool beginsWith(const Section& section, const QList<KeyValue>& keys) const;
     // Hands the text to write line by line, in order; stops at the first refusal.
     bool writeLines(const std::function<bool(QByteArrayView)>& write) const;
     [[noreturn]] void refuse() const;

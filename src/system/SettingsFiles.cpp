@@ -52,12 +52,4 @@ void makeFoldersFor(const QString& fileName)
     }
 }
 
-std::optional<FileStamp> fileStamp(const QString& fileName)
-{
-    const QFileInfo file(fileName);
-    if (!file.isFile())
-        return std::nullopt;
-    return FileStamp{file.absoluteFilePath(), file.size(), file.lastModified()};
-}
-
 } // namespace kavelo

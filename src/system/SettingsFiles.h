@@ -1,12 +1,10 @@
 #pragma once
 
-#include <QDateTime>
 #include <QString>
-#include <optional>
 
 namespace kavelo {
 
-// The settings file read at start and the one written at close.
+// The settings file read at start and the one the program writes.
 struct SettingsFiles {
     QString read;
     QString write;
@@ -23,15 +21,5 @@ SettingsFiles settingsFilesFor(const QString& executablePath);
 
 // Makes the folders on the way to fileName that are missing, for this user alone.
 void makeFoldersFor(const QString& fileName);
-
-// A file as its name, size and time of change show it: a file written since gives another stamp.
-struct FileStamp {
-    QString fileName;
-    qint64 size = 0;
-    QDateTime modified;
-    friend bool operator==(const FileStamp&, const FileStamp&) = default;
-};
-// Nothing when fileName names no file.
-std::optional<FileStamp> fileStamp(const QString& fileName);
 
 } // namespace kavelo

@@ -8,10 +8,9 @@
 #include <limits>
 #if QT_CONFIG(xcb)
 #include <xcb/xcb.h>
+#endif
 
 namespace kavelo {
-
-#endif
 
 namespace {
 
@@ -94,6 +93,34 @@ void placeFrame(QWidget& window, QPoint topLeft, std::optional<QSize> size)
     apply(window, topLeft, size, frame);
     if (!window.isVisible() || frame.isNull())
         new FramePlacer(window, topLeft, size, frame);
+}
+
+QRect frameBounds(const QWidget& window)
+{
+#if QT_CONFIG(xcb)
+    // Qt keeps the frame margins it measured last, and openbox drops its border
+    // on maximizing after Qt has measured them: the server's word is the one to take.
+    const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    if (connection && window.isVisible()) {
+        static const char name[] = "_NET_FRAME_EXTENTS";
+        xcb_intern_atom_reply_t* atom =
+            xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, sizeof name - 1, name), nullptr);
+        xcb_get_property_reply_t* extents = atom ? xcb_get_property_reply(connection,
+            xcb_get_property(connection, 0, window.winId(), atom->atom, XCB_ATOM_CARDINAL, 0, 4), nullptr) : nullptr;
+        QMargins frame;
+        if (extents && extents->format == 32 && xcb_get_property_value_length(extents) == 16) {
+            const auto* sides = static_cast<const uint32_t*>(xcb_get_property_value(extents));
+            const qreal ratio = window.devicePixelRatioF();
+            // _NET_FRAME_EXTENTS lists left, right, top, bottom.
+            frame = QMargins(qRound(sides[0] / ratio), qRound(sides[2] / ratio), qRound(sides[1] / ratio), qRound(sides[3] / ratio));
+        }
+        free(extents);
+        free(atom);
+        return window.geometry().marginsAdded(frame);
+    }
+#endif
+    return window.frameGeometry();
 }
 
 void resizeClient(QWidget& window, QSize pixels)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPoint>
+#include <QRect>
 #include <QSize>
 #include <optional>
 
@@ -13,6 +14,11 @@ namespace kavelo {
 // the window manager has framed the window, so the place is set now and set
 // again each time the frame it reports changes, until it reports a real one.
 void placeFrame(QWidget& window, QPoint topLeft, std::optional<QSize> size = std::nullopt);
+
+// The window's frame, as the window manager reports it at this moment: for a
+// maximized window the maximized bounds, for a minimized one those it is
+// restored to. A hidden window's is the one it had when last shown.
+QRect frameBounds(const QWidget& window);
 
 // Makes the window's client area pixels large in device pixels. Qt sizes a
 // window in device-independent pixels and rounds: on a screen scaled by 1.5

@@ -1,0 +1,128 @@
+#include "SettingsFile.h"
+
+#include "ProfileFile.h"
+#include "SettingsFiles.h"
+
+#include <algorithm>
+#include <limits>
+#include <optional>
+#include <vector>
+
+namespace kavelo {
+
+namespace {
+
+// The settings file's sections: window places and options, and the playlist.
+constexpr char systemSection[] = "SYSTEM";
+constexpr char fileSection[] = "FILE";
+
+// The keys of Settings::options, in the same order.
+constexpr std::array<const char*, 4> optionKeys{"Next", "Rep", "Snd", "Disp"};
+
+// i for a key "F<i>" as the writer makes it ("f" too: keys match in either case), else -1.
+int entryIndex(QByteArrayView key)
+{
+    if (key.size() < 2 || (key[0] != 'F' && key[0] != 'f') || (key[1] == '0' && key.size() > 2))
+        return -1;
+    qint64 i = 0;
+    for (const char c : key.sliced(1)) {
+        if (c < '0' || c > '9')
+            return -1;
+        i = i * 10 + (c - '0');
+        if (i > std::numeric_limits<int>::max())
+            return -1;
+    }
+    return static_cast<int>(i);
+}
+
+// The playlist's paths in order, an empty one standing for a run of missing entries.
+QByteArrayList savedEntries(const ProfileFile& ini)
+{
+    // One pass over the section gathers "Num" and every "F<i>" that stands
+    // there. Keys in the order the file is written, F0 first, go straight
+    // into the list; from the first that is not, the rest are put in order after.
+    std::optional<int> num;
+    QByteArrayList paths;
+    paths.reserve(ini.lineCount(fileSection));
+    std::vector<std::pair<int, QByteArray>> unordered;
+    ini.forEachKey(fileSection, [&](QByteArrayView key, QByteArray value) {
+        if (const int i = entryIndex(key); i == paths.size() && unordered.empty())
+            paths.append(std::move(value));
+        else if (i >= 0)
+            unordered.emplace_back(i, std::move(value));
+        else if (!num && key.compare("Num", Qt::CaseInsensitive) == 0)
+            num = parseProfileInteger(value).value_or(0);
+    });
+    const int count = std::max(num.value_or(0), 0);
+    if (paths.size() > count)
+        paths.resize(count);
+    // Where a key stands twice, the first one read is the entry.
+    std::stable_sort(unordered.begin(), unordered.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    // A missing entry is an empty name, which AddFiles refuses with its box;
+    // a run of them, as a damaged "Num" leaves, gives one box, not one each.
+    qsizetype next = paths.size();
+    for (auto& [i, path] : unordered) {
+        if (i < next)
+            continue;
+        if (i >= count)
+            break;
+        if (i > next)
+            paths.append(QByteArray());
+        paths.append(std::move(path));
+        next = i + 1;
+    }
+    if (next < count)
+        paths.append(QByteArray());
+    return paths;
+}
+
+} // namespace
+
+Settings readSettingsFile(const QString& fileName)
+{
+    const ProfileFile ini(fileName);
+    Settings settings;
+    QPoint& place = settings.listPlace;
+    place = QPoint(ini.readInteger(systemSection, "X", place.x()), ini.readInteger(systemSection, "Y", place.y()));
+    QSize& size = settings.listSize;
+    size = QSize(ini.readInteger(systemSection, "Width", size.width()), ini.readInteger(systemSection, "Height", size.height()));
+    settings.videoPlace = QPoint(ini.readInteger(systemSection, "X2", settings.videoPlace.x()),
+                                 ini.readInteger(systemSection, "Y2", settings.videoPlace.y()));
+    for (size_t i = 0; i < optionKeys.size(); ++i)
+        settings.options[i] = ini.readBool(systemSection, optionKeys[i], settings.options[i]);
+    settings.playlist = savedEntries(ini);
+    return settings;
+}
+
+void writeSettingsFile(const QString& fileName, const Settings& settings, WindowPlaces places)
+{
+    // The user's own settings file may be the first in its folder.
+    makeFoldersFor(fileName);
+    ProfileFile ini(fileName);
+
+    const auto writePlace = [&](const char* key, int value) {
+        if (places == WindowPlaces::write || !ini.value(systemSection, key))
+            ini.writeInteger(systemSection, key, value);
+    };
+    writePlace("X", settings.listPlace.x());
+    writePlace("Y", settings.listPlace.y());
+    writePlace("Width", settings.listSize.width());
+    writePlace("Height", settings.listSize.height());
+    writePlace("X2", settings.videoPlace.x());
+    writePlace("Y2", settings.videoPlace.y());
+
+    for (size_t i = 0; i < optionKeys.size(); ++i)
+        ini.writeBool(systemSection, optionKeys[i], settings.options[i]);
+
+    const QByteArrayList& paths = settings.playlist;
+    QList<ProfileFile::KeyValue> entries;
+    entries.reserve(paths.size() + 1);
+    entries.append({"Num", QByteArray::number(paths.size())});
+    for (qsizetype i = 0; i < paths.size(); ++i)
+        entries.append({'F' + QByteArray::number(i), paths.at(i)});
+    ini.writeKeys(fileSection, entries);
+
+    ini.save();
+}
+
+} // namespace kavelo

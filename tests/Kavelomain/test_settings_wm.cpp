@@ -1,0 +1,222 @@
+// The list window's place as the close writes it, under a real window manager
+// (openbox, on an X server of the test's own): the program is started, put in
+// a window state, closed as the window manager closes it, and the settings
+// file is compared whole with the frame the window manager reported.
+#include "ByteFiles.h"
+
+#include <QProcess>
+#include <QRect>
+#include <QtTest>
+#include <xcb/xcb.h>
+
+using namespace kavelo;
+
+namespace {
+
+constexpr QRect screen(0, 0, 1600, 1200);
+constexpr int timeoutMs = 20000;
+
+// The X server, as the window manager's peers reach it.
+class XServer {
+public:
+    explicit XServer(const QByteArray& display) : m_c(xcb_connect(display.constData(), nullptr))
+    {
+        m_root = xcb_setup_roots_iterator(xcb_get_setup(m_c)).data->root;
+    }
+    ~XServer() { xcb_disconnect(m_c); }
+    bool connected() const { return !xcb_connection_has_error(m_c); }
+
+    xcb_atom_t atom(const char* name)
+    {
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(m_c, xcb_intern_atom(m_c, 0, strlen(name), name), nullptr);
+        const xcb_atom_t value = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        free(reply);
+        return value;
+    }
+
+    QList<quint32> cardinals(xcb_window_t window, const char* property)
+    {
+        QList<quint32> values;
+        xcb_get_property_reply_t* reply =
+            xcb_get_property_reply(m_c, xcb_get_property(m_c, 0, window, atom(property), XCB_GET_PROPERTY_TYPE_ANY, 0, 64), nullptr);
+        if (reply && reply->format == 32) {
+            const auto* data = static_cast<const quint32*>(xcb_get_property_value(reply));
+            values = QList<quint32>(data, data + xcb_get_property_value_length(reply) / 4);
+        }
+        free(reply);
+        return values;
+    }
+
+    bool managed() { return !cardinals(m_root, "_NET_SUPPORTING_WM_CHECK").isEmpty(); }
+
+    // The managed window of process pid, 0 while it has none.
+    xcb_window_t windowOf(qint64 pid)
+    {
+        for (const quint32 window : cardinals(m_root, "_NET_CLIENT_LIST"))
+            if (cardinals(window, "_NET_WM_PID").value(0) == pid)
+                return window;
+        return 0;
+    }
+
+    // The window's frame as the window manager reports it: the client's
+    // place and size on the screen, widened by _NET_FRAME_EXTENTS.
+    QRect frame(xcb_window_t window)
+    {
+        xcb_get_geometry_reply_t* size = xcb_get_geometry_reply(m_c, xcb_get_geometry(m_c, window), nullptr);
+        xcb_translate_coordinates_reply_t* place =
+            xcb_translate_coordinates_reply(m_c, xcb_translate_coordinates(m_c, window, m_root, 0, 0), nullptr);
+        QRect rect;
+        if (size && place) {
+            const QList<quint32> extents = cardinals(window, "_NET_FRAME_EXTENTS");
+            const int left = extents.value(0), right = extents.value(1), top = extents.value(2), bottom = extents.value(3);
+            rect = QRect(place->dst_x - left, place->dst_y - top, size->width + left + right, size->height + top + bottom);
+        }
+        free(size);
+        free(place);
+        return rect;
+    }
+
+    bool hasState(xcb_window_t window, const char* state) { return cardinals(window, "_NET_WM_STATE").contains(atom(state)); }
+
+    // A request to the window manager about window, as pagers and taskbars send it.
+    void ask(xcb_window_t window, const char* type, std::initializer_list<quint32> data)
+    {
+        xcb_client_message_event_t message{};
+        message.response_type = XCB_CLIENT_MESSAGE;
+        message.format = 32;
+        message.window = window;
+        message.type = atom(type);
+        std::copy(data.begin(), data.end(), message.data.data32);
+        xcb_send_event(m_c, 0, m_root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char*>(&message));
+        xcb_flush(m_c);
+    }
+
+private:
+    xcb_connection_t* m_c;
+    xcb_window_t m_root = 0;
+};
+
+// Waits until the frame has stood still for a moment and satisfies done; the frame then.
+template <class Done>
+QRect settledFrame(XServer& x, xcb_window_t window, Done done)
+{
+    QRect last;
+    QElapsedTimer still, total;
+    still.start();
+    total.start();
+    while (total.elapsed() < timeoutMs) {
+        const QRect now = x.frame(window);
+        if (now != last) {
+            last = now;
+            still.restart();
+        } else if (still.elapsed() > 300 && done(now)) {
+            return now;
+        }
+        QTest::qWait(20);
+    }
+    return {};
+}
+
+QByteArray placeLines(QRect frame)
+{
+    return "X=" + QByteArray::number(frame.x()) + "\nY=" + QByteArray::number(frame.y()) + "\nWidth="
+        + QByteArray::number(frame.width()) + "\nHeight=" + QByteArray::number(frame.height()) + '\n';
+}
+
+} // namespace
+
+class TestSettingsWm : public QObject {
+    Q_OBJECT
+
+    QProcess m_server;
+    QProcess m_wm;
+    QByteArray m_display;
+    std::unique_ptr<XServer> m_x;
+
+private slots:
+    void initTestCase()
+    {
+        m_server.start(QStringLiteral("Xvfb"), {"-displayfd", "1", "-screen", "0", "1600x1200x24", "-nolisten", "tcp"});
+        QVERIFY(m_server.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(m_server.canReadLine(), timeoutMs);
+        m_display = ':' + m_server.readLine().trimmed();
+        m_x = std::make_unique<XServer>(m_display);
+        QVERIFY(m_x->connected());
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(m_display));
+        m_wm.setProcessEnvironment(environment);
+        m_wm.start(QStringLiteral("openbox"), {"--sm-disable"});
+        QVERIFY(m_wm.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(m_x->managed(), timeoutMs);
+    }
+    void cleanupTestCase()
+    {
+        m_x.reset();
+        for (QProcess* process : {&m_wm, &m_server}) {
+            process->terminate();
+            process->waitForFinished();
+        }
+    }
+
+    // The close writes the frame the window manager reports for the state the
+    // window is in: the maximized bounds, the bounds a minimized window is
+    // restored to. Openbox drops the border when it maximizes, and says so
+    // in steps, so each state is tried several times.
+    void closeWritesTheReportedFrame_data()
+    {
+        QTest::addColumn<QStringList>("states");
+        QTest::addColumn<int>("runs");
+        QTest::newRow("normal") << QStringList{} << 2;
+        QTest::newRow("maximized") << QStringList{"maximized"} << 12;
+        QTest::newRow("minimized") << QStringList{"minimized"} << 4;
+        QTest::newRow("maximized, then minimized") << QStringList{"maximized", "minimized"} << 4;
+    }
+    void closeWritesTheReportedFrame()
+    {
+        QFETCH(QStringList, states);
+        QFETCH(int, runs);
+        for (int run = 0; run < runs; ++run) {
+            QTemporaryDir folder;
+            const QString program = folder.filePath(QStringLiteral("kavelo"));
+            const QString settings = folder.filePath(QStringLiteral("kavelo.ini"));
+            QVERIFY(QFile::copy(QStringLiteral(KAVELO_EXECUTABLE), program));
+            writeBytes(settings, "[SYSTEM]\nX=120\nY=90\nWidth=400\nHeight=300\n[FILE]\nNum=0\n");
+
+            QProcess kavelo;
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(m_display));
+            environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+            kavelo.setProcessEnvironment(environment);
+            kavelo.start(program, {});
+            QVERIFY(kavelo.waitForStarted());
+            xcb_window_t window = 0;
+            QTRY_VERIFY_WITH_TIMEOUT((window = m_x->windowOf(kavelo.processId())) != 0, timeoutMs);
+            QRect expected = settledFrame(*m_x, window, [](QRect frame) { return frame == QRect(120, 90, 400, 300); });
+            QCOMPARE(expected, QRect(120, 90, 400, 300));
+
+            for (const QString& state : states) {
+                if (state == u"maximized") {
+                    m_x->ask(window, "_NET_WM_STATE", {1, m_x->atom("_NET_WM_STATE_MAXIMIZED_VERT"), m_x->atom("_NET_WM_STATE_MAXIMIZED_HORZ"), 1});
+                    QTRY_VERIFY_WITH_TIMEOUT(m_x->hasState(window, "_NET_WM_STATE_MAXIMIZED_HORZ"), timeoutMs);
+                    expected = settledFrame(*m_x, window, [](QRect frame) { return frame == screen; });
+                    QCOMPARE(expected, screen);
+                } else {
+                    m_x->ask(window, "WM_CHANGE_STATE", {3});
+                    QTRY_VERIFY_WITH_TIMEOUT(m_x->hasState(window, "_NET_WM_STATE_HIDDEN"), timeoutMs);
+                    // A minimized window keeps the frame it is restored to.
+                    QCOMPARE(settledFrame(*m_x, window, [](QRect) { return true; }), expected);
+                }
+            }
+
+            m_x->ask(window, "_NET_CLOSE_WINDOW", {0, 2});
+            QVERIFY(kavelo.waitForFinished(timeoutMs));
+            QCOMPARE(kavelo.exitCode(), 0);
+            QCOMPARE(readBytes(settings),
+                     "[SYSTEM]\n" + placeLines(expected) + "X2=50\nY2=50\nNext=1\nRep=1\nSnd=1\nDisp=0\n[FILE]\nNum=0\n");
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSettingsWm)
+#include "test_settings_wm.moc"
