@@ -1,8 +1,10 @@
 #include "ByteFiles.h"
+#include "FileReplacements.h"
 #include "ModalBoxes.h"
 #include "Parts.h"
 #include "ProfileFile.h"
 #include "SessionEnd.h"
+#include "SettingsFile.h"
 #include "TestProgram.h"
 
 #include <QtTest>
@@ -28,6 +30,13 @@ struct Program : TestProgram {
         QString checked;
         for (const QAction* item : part<QMenu>(f1, "Opt1")->actions())
             checked += item->isChecked() ? u'1' : u'0';
+        return checked;
+    }
+    static QString optionsOf(const Settings& settings)
+    {
+        QString checked;
+        for (const bool option : settings.options)
+            checked += option ? u'1' : u'0';
         return checked;
     }
     void setOptions(const QString& checked)
@@ -348,6 +357,262 @@ private slots:
         QCOMPARE(Program(m_file).entries(), written);
         const ProfileFile file(m_file);
         QCOMPARE(file.readInteger("FILE", "Num", -1), written.size());
+    }
+
+    // The whole file after a session, byte for byte. Every session places the
+    // list window's frame at 60,70 280x190 and the video window at 5,6.
+    void fileAfterASession_data()
+    {
+        QTest::addColumn<QByteArray>("before");
+        // Steps, each run as the user or the desktop gives it.
+        QTest::addColumn<QStringList>("session");
+        QTest::addColumn<QByteArray>("after");
+        const QByteArray places = "X=60\nY=70\nWidth=280\nHeight=190\nX2=5\nY2=6\n";
+        const QByteArray system = "[SYSTEM]\n" + places + "Next=1\nRep=1\nSnd=1\nDisp=0\n";
+        const QByteArray two = system + "[FILE]\nNum=2\nF0=/m/a.mpg\nF1=/m/b.mpg\n";
+        const QByteArray three = system + "[FILE]\nNum=3\nF0=/m/a.mpg\nF1=/m/b.mpg\nF2=/m/c.mpg\n";
+
+        QTest::newRow("no file: a new file gets every key, in order")
+            << QByteArray() << QStringList{"close"} << system + "[FILE]\nNum=0\n";
+        QTest::newRow("an empty file: the same as a new one")
+            << QByteArray("") << QStringList{"close"} << system + "[FILE]\nNum=0\n";
+        QTest::newRow("only [SYSTEM]: its keys get values where they stand, the rest follow, then [FILE]")
+            << QByteArray("[SYSTEM]\nDisp=1\nX=1\n") << QStringList{"close"}
+            << QByteArray("[SYSTEM]\nDisp=1\nX=60\nY=70\nWidth=280\nHeight=190\nX2=5\nY2=6\nNext=1\nRep=1\nSnd=1\n[FILE]\nNum=0\n");
+        QTest::newRow("only [FILE]: the list where it stands, [SYSTEM] after it")
+            << QByteArray("[FILE]\nNum=1\nF0=/m/a.mpg\n") << QStringList{"close"} << "[FILE]\nNum=1\nF0=/m/a.mpg\n" + system;
+        QTest::newRow("unknown keys, sections and comments are kept")
+            << QByteArray("; mine\n[Mine]\nKeep=this\n\n[SYSTEM]\nTheme=dark\nX=1\n\n[FILE]\nNum=1\nF0=/m/a.mpg\nNote=x\n")
+            << QStringList{"close"}
+            << QByteArray("; mine\n[Mine]\nKeep=this\n\n[SYSTEM]\nTheme=dark\nX=60\nY=70\nWidth=280\nHeight=190\nX2=5\nY2=6\nNext=1\nRep=1\nSnd=1\nDisp=0\n\n"
+                          "[FILE]\nNum=1\nF0=/m/a.mpg\nNote=x\n");
+        QTest::newRow("Next1 unchecked is written 0") << two << QStringList{"toggle Next1", "close"} << QByteArray(two).replace("Next=1", "Next=0");
+        QTest::newRow("Rep1 unchecked is written 0") << two << QStringList{"toggle Rep1", "close"} << QByteArray(two).replace("Rep=1", "Rep=0");
+        QTest::newRow("Snd1 unchecked is written 0") << two << QStringList{"toggle Snd1", "close"} << QByteArray(two).replace("Snd=1", "Snd=0");
+        QTest::newRow("Disp1 checked is written 1") << two << QStringList{"toggle Disp1", "close"} << QByteArray(two).replace("Disp=0", "Disp=1");
+        QTest::newRow("an added entry: Num and its key") << two << QStringList{"add /m/c.mpg", "close"} << three;
+        QTest::newRow("a deleted entry: Num falls, the keys after it move up, the last key stays")
+            << three << QStringList{"delete 0", "close"} << system + "[FILE]\nNum=2\nF0=/m/b.mpg\nF1=/m/c.mpg\nF2=/m/c.mpg\n";
+        QTest::newRow("an entry moved down: the two keys exchange values")
+            << three << QStringList{"down 0", "close"} << system + "[FILE]\nNum=3\nF0=/m/b.mpg\nF1=/m/a.mpg\nF2=/m/c.mpg\n";
+        QTest::newRow("an entry moved up")
+            << three << QStringList{"up 2", "close"} << system + "[FILE]\nNum=3\nF0=/m/a.mpg\nF1=/m/c.mpg\nF2=/m/b.mpg\n";
+        QTest::newRow("the list cleared: Num 0, the old keys stay")
+            << three << QStringList{"clear", "close"} << system + "[FILE]\nNum=0\nF0=/m/a.mpg\nF1=/m/b.mpg\nF2=/m/c.mpg\n";
+        QTest::newRow("an edit saved in the background, then the close: the same file")
+            << two << QStringList{"add /m/c.mpg", "saved", "close"} << three;
+        QTest::newRow("no file, an edit saved in the background: a new file with every key, in order")
+            << QByteArray() << QStringList{"add /m/a.mpg", "saved"} << system + "[FILE]\nNum=1\nF0=/m/a.mpg\n";
+        const QByteArray savedPlaces = "X=1\nY=2\nWidth=300\nHeight=200\nX2=3\nY2=4\n";
+        QTest::newRow("an edit saved in the background: the window places stay as saved")
+            << QByteArray(two).replace(places, savedPlaces) << QStringList{"add /m/c.mpg", "saved"} << QByteArray(three).replace(places, savedPlaces);
+        QTest::newRow("exit from the icon's menu while the list is hidden: the hidden window's place")
+            << two << QStringList{"add /m/c.mpg", "hide from the icon", "exit from the icon"} << three;
+        QTest::newRow("the desktop session ends: the same file, without a close")
+            << QByteArray() << QStringList{"add /m/a.mpg", "session end"} << system + "[FILE]\nNum=1\nF0=/m/a.mpg\n";
+    }
+    void fileAfterASession()
+    {
+        QFETCH(QByteArray, before);
+        QFETCH(QStringList, session);
+        QFETCH(QByteArray, after);
+        if (!before.isNull())
+            writeBytes(m_file, before);
+        Program program(m_file);
+        program.showList();
+        const QRect place(60, 70, 280, 190);
+        const QRect frame = program.f1.frameGeometry(), client = program.f1.geometry();
+        program.f1.setGeometry(place.marginsRemoved(QMargins(client.left() - frame.left(), client.top() - frame.top(),
+                                                             frame.right() - client.right(), frame.bottom() - client.bottom())));
+        program.f2.move(5, 6);
+        QTRY_COMPARE(program.f1.frameGeometry(), place);
+
+        for (const QString& step : session) {
+            const QString argument = step.section(u' ', -1);
+            if (step.startsWith(u"toggle "))
+                part(program.f1, argument)->toggle();
+            else if (step.startsWith(u"add "))
+                program.f1.AddFile(argument.toLocal8Bit());
+            else if (step.startsWith(u"delete ")) {
+                program.select(argument.toInt());
+                program.f1.Delete1Click();
+            } else if (step.startsWith(u"down ")) {
+                program.select(argument.toInt());
+                program.f1.Down1Click();
+            } else if (step.startsWith(u"up ")) {
+                program.select(argument.toInt());
+                program.f1.Up1Click();
+            } else if (step == u"clear")
+                program.f1.DelAll1Click();
+            else if (step == u"saved")
+                QTRY_COMPARE_WITH_TIMEOUT(readBytes(m_file), after, 2000);
+            else if (step == u"hide from the icon") {
+                program.f1.WMTrayIcon(513);
+                QVERIFY(!program.f1.isVisible());
+            } else if (step == u"exit from the icon")
+                part(program.f1, "Exit3")->trigger();
+            else if (step == u"close")
+                QVERIFY(program.close());
+            else if (step == u"session end")
+                endSession();
+            else
+                QFAIL(qPrintable(step));
+        }
+        QCOMPARE(readBytes(m_file), after);
+        QVERIFY(program.boxes.errors.isEmpty());
+    }
+
+    // Every edit of the playlist and every option reaches the file within 2 s
+    // of the last change of a burst, in one write.
+    void editsAreSavedSoon_data()
+    {
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<QByteArrayList>("entries");
+        QTest::addColumn<QString>("options");
+        QByteArrayList saved;
+        for (int i = 0; i < 52; ++i)
+            saved << "/m/" + QByteArray::number(i) + ".mpg";
+        QByteArrayList withoutFirst = saved;
+        withoutFirst.removeFirst();
+        QByteArrayList firstToBottom = withoutFirst;
+        firstToBottom.insert(50, saved.first());
+        QByteArrayList firstAfterSecond = saved;
+        firstAfterSecond.swapItemsAt(0, 1);
+        QByteArrayList dropped = saved;
+        for (int i = 0; i < 10000; ++i)
+            dropped << QByteArray("<folder>/") + QByteArray::number(10000 + i) + ".mpg";
+
+        QTest::newRow("a file added") << "add" << saved + QByteArrayList{"/m/new.avi"} << "1110";
+        QTest::newRow("an entry deleted") << "delete" << withoutFirst << "1110";
+        QTest::newRow("an entry moved") << "move" << firstAfterSecond << "1110";
+        QTest::newRow("the list cleared") << "clear" << QByteArrayList() << "1110";
+        QTest::newRow("options changed") << "options" << saved << "0101";
+        QTest::newRow("fifty quick key moves") << "keys" << firstToBottom << "1110";
+        QTest::newRow("a dropped folder of 10,000 files") << "drop" << dropped << "1110";
+    }
+    void editsAreSavedSoon()
+    {
+        QFETCH(QString, edit);
+        QFETCH(QByteArrayList, entries);
+        QFETCH(QString, options);
+        QByteArray text = "[FILE]\nNum=52\n";
+        for (int i = 0; i < 52; ++i)
+            text += 'F' + QByteArray::number(i) + "=/m/" + QByteArray::number(i) + ".mpg\n";
+        writeBytes(m_file, text);
+        Program program(m_file);
+        program.showList();
+        FileReplacements writes(m_file);
+
+        QTemporaryDir folder;
+        if (edit == u"add") {
+            program.f1.AddFile("/m/new.avi");
+        } else if (edit == u"delete") {
+            program.select(0);
+            program.f1.Delete1Click();
+        } else if (edit == u"move") {
+            program.select(0);
+            program.f1.Down1Click();
+        } else if (edit == u"clear") {
+            program.f1.DelAll1Click();
+        } else if (edit == u"options") {
+            program.setOptions(QStringLiteral("0101"));
+        } else if (edit == u"keys") {
+            program.select(0);
+            for (int press = 0; press < 50; ++press)
+                QTest::keyPress(program.listBox(), Qt::Key_Down, Qt::ShiftModifier);
+        } else if (edit == u"drop") {
+            for (int i = 0; i < 10000; ++i)
+                QVERIFY(makeFile(QFile::encodeName(folder.filePath(QString::number(10000 + i) + QStringLiteral(".mpg")))));
+            program.f1.WMDropFiles({QFile::encodeName(folder.path())});
+            for (QByteArray& entry : entries)
+                entry.replace("<folder>", QFile::encodeName(folder.path()));
+        }
+
+        const auto saved = [&] {
+            const Settings settings = readSettingsFile(m_file);
+            return settings.playlist == entries && Program::optionsOf(settings) == options;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(saved(), 2000);
+        QTest::qWait(SettingsSaver::delayMs + 500);
+        QCOMPARE(writes.count(), 1);
+        QVERIFY(program.boxes.messages.isEmpty());
+    }
+
+    // The close writes what is due itself; no write follows it.
+    void closeTakesOverADueWrite()
+    {
+        Program program(m_file);
+        FileReplacements writes(m_file);
+        program.f1.AddFile("/m/a.mpg");
+        QVERIFY(program.close());
+        QCOMPARE(writes.count(), 1);
+        QTest::qWait(SettingsSaver::delayMs + 500);
+        QCOMPARE(writes.count(), 1);
+        QCOMPARE(readSettingsFile(m_file).playlist, QByteArrayList{"/m/a.mpg"});
+    }
+
+    // A program that changes nothing leaves the file as it is: the same file, never rewritten.
+    void idleProgramLeavesTheFileAlone_data()
+    {
+        QTest::addColumn<bool>("editFirst");
+        QTest::newRow("just started") << false;
+        QTest::newRow("after an edit was saved") << true;
+    }
+    void idleProgramLeavesTheFileAlone()
+    {
+        QFETCH(bool, editFirst);
+        writeBytes(m_file, "[FILE]\nNum=1\nF0=/m/a.mpg\n");
+        Program program(m_file);
+        program.showList();
+        if (editFirst) {
+            program.f1.AddFile("/m/b.mpg");
+            QTRY_COMPARE_WITH_TIMEOUT(readSettingsFile(m_file).playlist, (QByteArrayList{"/m/a.mpg", "/m/b.mpg"}), 2000);
+        }
+        const auto identity = [this] {
+            struct stat status{};
+            ::stat(QFile::encodeName(m_file).constData(), &status);
+            return std::tuple(status.st_ino, status.st_mtim.tv_sec, status.st_mtim.tv_nsec);
+        };
+        const auto before = identity();
+        FileReplacements writes(m_file);
+        QTest::qWait(6000);
+        QVERIFY(identity() == before);
+        QCOMPARE(writes.count(), 0);
+    }
+
+    // A background write the system refuses shows no box: it is logged, and tried again at the next change.
+    void refusedBackgroundWriteIsTriedAgain()
+    {
+        // A folder that is a file refuses the write, root's too.
+        QTemporaryDir folder;
+        const QString plain = folder.filePath(QStringLiteral("plain"));
+        writeBytes(plain, "x");
+        const QString unwritable = folder.filePath(QStringLiteral("plain/kavelo.ini"));
+        Program program(unwritable);
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(QFileInfo(unwritable).absoluteFilePath() + QStringLiteral(" に書き込めません")));
+        program.f1.AddFile("/m/a.mpg");
+        QTest::qWait(SettingsSaver::delayMs + 1000);
+        QVERIFY(program.boxes.errors.isEmpty());
+        QVERIFY(program.boxes.messages.isEmpty());
+
+        QVERIFY(QFile::remove(plain));
+        program.f1.AddFile("/m/b.mpg");
+        QTRY_COMPARE_WITH_TIMEOUT(readSettingsFile(unwritable).playlist, (QByteArrayList{"/m/a.mpg", "/m/b.mpg"}), 2000);
+    }
+
+    // Two copies of the program on one file: each writes what it holds, and the last writer wins.
+    void twoCopiesLastWriterWins()
+    {
+        Program first(m_file);
+        Program second(m_file);
+        first.f1.AddFile("/m/first.mpg");
+        QTRY_COMPARE_WITH_TIMEOUT(readSettingsFile(m_file).playlist, QByteArrayList{"/m/first.mpg"}, 2000);
+        second.f1.AddFile("/m/second.mpg");
+        QTRY_COMPARE_WITH_TIMEOUT(readSettingsFile(m_file).playlist, QByteArrayList{"/m/second.mpg"}, 2000);
+        QVERIFY(first.close());
+        QCOMPARE(readSettingsFile(m_file).playlist, QByteArrayList{"/m/first.mpg"});
+        QVERIFY(second.close());
+        QCOMPARE(readSettingsFile(m_file).playlist, QByteArrayList{"/m/second.mpg"});
     }
 
     void maximizedComesBackAsOrdinaryWindow()
