@@ -1,0 +1,189 @@
+// The settings file when the program is killed: edits made a moment before
+// are in it, and a kill in the middle of a write leaves the old file or the
+// new one, whole. The program killed is this test's own executable, started
+// again as a program that edits its list.
+#include "ByteFiles.h"
+#include "FileReplacements.h"
+#include "TestProgram.h"
+
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QtTest>
+#include <poll.h>
+#include <sys/inotify.h>
+
+using namespace kavelo;
+
+namespace {
+
+constexpr char editedProgram[] = "--edited-program";
+constexpr int timeoutMs = 60000;
+
+const QByteArray systemSection = "[SYSTEM]\nX=60\nY=70\nWidth=280\nHeight=190\nX2=5\nY2=6\n";
+
+// The program with its settings in fileName, edited as script says. It says
+// "edited" once the edits are made, and runs until it is killed.
+//   edits: adds two files, deletes one entry, moves another, changes two options
+//   churn: deletes the last entry and adds it back, in turn, a write apart
+int runEditedProgram(const QString& fileName, const QString& script)
+{
+    TestProgram program({.settingsFiles = SettingsFiles::single(fileName)});
+    QTimer churn;
+    if (script == u"edits") {
+        program.f1.AddFile("/m/c.mpg");
+        program.f1.AddFile("/m/d.mpg");
+        program.select(0);
+        program.f1.Delete1Click();
+        program.select(0);
+        program.f1.Down1Click();
+        part(program.f1, "Rep1")->toggle();
+        part(program.f1, "Disp1")->toggle();
+    } else if (script == u"churn") {
+        const int last = program.f1.playlist()->size() - 1;
+        const QByteArray lastPath = program.f1.playlist()->fullPath(last);
+        const auto step = [&program, last, lastPath] {
+            if (program.f1.playlist()->size() > last) {
+                program.select(last);
+                program.f1.Delete1Click();
+            } else {
+                program.f1.AddFile(lastPath);
+            }
+        };
+        QObject::connect(&churn, &QTimer::timeout, step);
+        churn.start(SettingsSaver::delayMs + 100);
+        step();
+    } else {
+        return 2;
+    }
+    std::puts("edited");
+    std::fflush(stdout);
+    return QApplication::exec();
+}
+
+// A folder's watch for what processes do to one file in it.
+class FileAccess {
+public:
+    explicit FileAccess(const QString& fileName)
+        : m_fd(inotify_init1(IN_NONBLOCK)), m_name(QFile::encodeName(QFileInfo(fileName).fileName()))
+    {
+        inotify_add_watch(m_fd, QFile::encodeName(QFileInfo(fileName).absolutePath()).constData(), IN_OPEN | IN_MODIFY);
+    }
+    ~FileAccess() { ::close(m_fd); }
+    FileAccess(const FileAccess&) = delete;
+    FileAccess& operator=(const FileAccess&) = delete;
+
+    // Waits, for at most ms, until the file is opened (IN_OPEN) or written (IN_MODIFY); false when it was not.
+    bool waitFor(uint32_t access, int ms)
+    {
+        QElapsedTimer waited;
+        waited.start();
+        for (;;) {
+            alignas(inotify_event) std::array<char, 4096> buffer;
+            for (ssize_t length; (length = ::read(m_fd, buffer.data(), buffer.size())) > 0;)
+                for (const char* at = buffer.data(); at < buffer.data() + length;) {
+                    const auto* event = reinterpret_cast<const inotify_event*>(at);
+                    if (event->len > 0 && QByteArray(event->name) == m_name && (event->mask & access))
+                        return true;
+                    at += sizeof(inotify_event) + event->len;
+                }
+            const qint64 left = ms - waited.elapsed();
+            if (left <= 0)
+                return false;
+            pollfd ready{m_fd, POLLIN, 0};
+            ::poll(&ready, 1, int(left));
+        }
+    }
+
+private:
+    int m_fd;
+    QByteArray m_name;
+};
+
+class EditedProgram {
+public:
+    EditedProgram(const QString& fileName, const QString& script)
+    {
+        m_process.start(QCoreApplication::applicationFilePath(), {editedProgram, fileName, script});
+    }
+    ~EditedProgram() { kill(); }
+
+    bool waitUntilEdited()
+    {
+        QElapsedTimer waited;
+        waited.start();
+        while (!m_process.canReadLine() && waited.elapsed() < timeoutMs)
+            m_process.waitForReadyRead(100);
+        return m_process.readLine() == "edited\n";
+    }
+    void kill()
+    {
+        m_process.kill();
+        m_process.waitForFinished();
+    }
+
+private:
+    QProcess m_process;
+};
+
+} // namespace
+
+class TestSettingsKill : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QString m_file = m_dir.filePath(QStringLiteral("kavelo.ini"));
+
+private slots:
+    void killAfterABurstKeepsEveryEdit()
+    {
+        writeBytes(m_file, systemSection + "Next=1\nRep=1\nSnd=1\nDisp=0\n[FILE]\nNum=2\nF0=/m/a.mpg\nF1=/m/b.mpg\n");
+        EditedProgram program(m_file, QStringLiteral("edits"));
+        QVERIFY(program.waitUntilEdited());
+        QTest::qWait(3000);
+        program.kill();
+        QCOMPARE(readBytes(m_file), systemSection + "Next=1\nRep=0\nSnd=1\nDisp=1\n[FILE]\nNum=3\nF0=/m/c.mpg\nF1=/m/b.mpg\nF2=/m/d.mpg\n");
+    }
+
+    // Each trial kills the program at a random moment of a write of a
+    // 100,000-entry list, which begins when it opens the file to read it; or,
+    // should it write into the file itself, the moment it does.
+    void killDuringAWriteLeavesAWholeFile()
+    {
+        QByteArray whole = systemSection + "Next=1\nRep=1\nSnd=1\nDisp=0\n[FILE]\nNum=100000\n";
+        for (int i = 0; i < 100000; ++i)
+            whole += 'F' + QByteArray::number(i) + "=/home/user/動画/clip " + QByteArray::number(i) + ".mpg\n";
+        const QByteArray shorter = QByteArray(whole).replace("Num=100000", "Num=99999");
+
+        int killedMidWrite = 0;
+        for (int trial = 0; trial < 12; ++trial) {
+            writeBytes(m_file, whole);
+            EditedProgram program(m_file, QStringLiteral("churn"));
+            QVERIFY(program.waitUntilEdited());
+            FileReplacements replacements(m_file);
+            FileAccess access(m_file);
+            QVERIFY(access.waitFor(IN_OPEN, timeoutMs));
+            // At a random moment of the write, or the moment it writes into the file itself.
+            access.waitFor(IN_MODIFY, QRandomGenerator::global()->bounded(150));
+            program.kill();
+            if (replacements.count() == 0)
+                ++killedMidWrite;
+            const QByteArray left = readBytes(m_file);
+            QVERIFY2(left == whole || left == shorter, qPrintable(QStringLiteral("trial %1: %2 bytes").arg(trial).arg(left.size())));
+        }
+        qInfo("%d of 12 killed in the middle of a write", killedMidWrite);
+        // Else no trial tried what this test is for.
+        QVERIFY(killedMidWrite > 0);
+    }
+};
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    setUpApplication();
+    if (argc == 4 && qstrcmp(argv[1], editedProgram) == 0)
+        return runEditedProgram(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    TestSettingsKill test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_settings_kill.moc"
