@@ -192,6 +192,67 @@ private slots:
         QCOMPARE(readBytes(name), QByteArray(text).replace("c.mpg", "d.mpg"));
     }
 
+    // Writing keys in order gives the file that writing each key does; a
+    // section that holds them already is not written at all.
+    void writeKeysAsEachKeyWould_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<bool>("written");
+        const QByteArray held = "[FILE]\nNum=2\nF0=/m/a.mpg\nF1=\" /m/b.mpg \"\n";
+        QTest::newRow("held as written") << held << false;
+        QTest::newRow("held, with CRLF") << QByteArray(held).replace("\n", "\r\n") << false;
+        QTest::newRow("held, keys from an older list after") << held + "F2=/m/old.mpg\nNote=x\n" << false;
+        QTest::newRow("held, in another section's company") << "[SYSTEM]\nX=1\n" + held + "[Mine]\nK=v\n" << false;
+        QTest::newRow("held in another order") << QByteArray("[FILE]\nF1=\" /m/b.mpg \"\nNum=2\nF0=/m/a.mpg\n") << false;
+        QTest::newRow("held in keys of another case") << QByteArray("[file]\nnum=2\nf0=/m/a.mpg\nf1=\" /m/b.mpg \"\n") << false;
+        QTest::newRow("held, last line without an ending") << held.chopped(1) << false;
+        QTest::newRow("a value differs") << QByteArray(held).replace("a.mpg", "x.mpg") << true;
+        QTest::newRow("a value unquoted") << QByteArray(held).replace("\" /m/b.mpg \"", " /m/b.mpg ") << true;
+        QTest::newRow("blanks around a name") << QByteArray(held).replace("F0=", "F0 = ") << true;
+        QTest::newRow("a key missing") << QByteArray("[FILE]\nNum=2\nF0=/m/a.mpg\n") << true;
+        QTest::newRow("the section twice: the first one counts") << "[FILE]\nNum=1\n[SYSTEM]\nX=1\n" + held << true;
+        QTest::newRow("no such section") << QByteArray("[SYSTEM]\nX=1\n") << true;
+        QTest::newRow("an empty file") << QByteArray("") << true;
+    }
+    void writeKeysAsEachKeyWould()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(bool, written);
+        const QList<ProfileFile::KeyValue> keys{{"Num", "2"}, {"F0", "/m/a.mpg"}, {"F1", " /m/b.mpg "}};
+        const QString eachKey = path("each.ini");
+        writeBytes(eachKey, text);
+        ProfileFile each(eachKey);
+        for (const ProfileFile::KeyValue& key : keys)
+            each.writeText("FILE", key.key, key.value);
+        each.save();
+
+        const QString inOrder = path("order.ini");
+        writeBytes(inOrder, text);
+        const auto inode = [&] {
+            struct stat status{};
+            ::stat(QFile::encodeName(inOrder).constData(), &status);
+            return status.st_ino;
+        };
+        const auto before = inode();
+        ProfileFile ini(inOrder);
+        ini.writeKeys("FILE", keys);
+        ini.save();
+        QCOMPARE(readBytes(inOrder), readBytes(eachKey));
+        QCOMPARE(inode() != before, written);
+    }
+
+    void writeKeysRefusesWhatWriteTextRefuses()
+    {
+        const QString name = path("refused.ini");
+        const QByteArray text = "[FILE]\nNum=2\nF0=a\nF1=b\n";
+        writeBytes(name, text);
+        ProfileFile ini(name);
+        // The file's own lines spell these keys out, line breaks and all.
+        QVERIFY_THROWS_EXCEPTION(Exception, ini.writeKeys("FILE", {{"Num", "2\nF0=a"}, {"F1", "b"}}));
+        ini.save();
+        QCOMPARE(readBytes(name), text);
+    }
+
     void missingFileReadsNothing()
     {
         const ProfileFile ini(path("absent.ini"));
