@@ -1,14 +1,25 @@
 // Prints how long a settings file with a long playlist takes to read and
-// write: the profile file alone, and the list window's start and close.
+// write: the profile file alone, the list window's start and close, the
+// write that follows an edit; and how a key held on the list fares while
+// those writes run, in the background and, for comparison, on the window's
+// own thread.
+#include "FileReplacements.h"
+#include "Parts.h"
 #include "ProfileFile.h"
 #include "ScriptedBackend.h"
 #include "SessionEnd.h"
+#include "SettingsFile.h"
 #include "TForm1.h"
 #include "Timing.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <vector>
 
 using namespace kavelo;
 
@@ -28,7 +39,45 @@ QByteArray entryPath(int i)
 
 void report(const char* what, double ms)
 {
-    std::printf("%-52s %9.1f ms\n", what, ms);
+    std::printf("%-60s %9.1f ms\n", what, ms);
+}
+
+// The Down key held on the list for seconds, pressed 30 times a second as a
+// keyboard repeats it, with between run every 1.5 s: the gaps between two
+// presses handled, longest first.
+std::vector<double> holdDown(QListView* list, int seconds, const std::function<void()>& between)
+{
+    std::vector<double> gaps;
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = 0;
+    QTimer repeat;
+    repeat.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&repeat, &QTimer::timeout, [&] {
+        // Back at the top now and then: the selection stays in the list.
+        const Qt::Key key = gaps.size() % 100 == 99 ? Qt::Key_Home : Qt::Key_Down;
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(list, &press);
+        const qint64 now = clock.nsecsElapsed();
+        if (last)
+            gaps.push_back((now - last) / 1e6);
+        last = now;
+    });
+    QTimer other;
+    QObject::connect(&other, &QTimer::timeout, between);
+    repeat.start(33);
+    other.start(1500);
+    // exit, not quit: quit would close the windows.
+    QTimer::singleShot(seconds * 1000, qApp, [] { QCoreApplication::exit(0); });
+    QApplication::exec();
+    std::sort(gaps.begin(), gaps.end(), std::greater<>());
+    return gaps;
+}
+
+void reportHeld(const char* what, const std::vector<double>& gaps, int writes)
+{
+    std::printf("%-60s longest %6.1f ms, 2nd %6.1f ms, over 50 ms: %zu of %zu, writes: %d\n", what, gaps.at(0), gaps.at(1),
+                size_t(std::count_if(gaps.begin(), gaps.end(), [](double gap) { return gap > 50; })), gaps.size(), writes);
 }
 
 } // namespace
@@ -48,7 +97,7 @@ int main(int argc, char* argv[])
             ini.writeText("FILE", entryKey(i), entryPath(i));
         ini.save();
     }));
-    std::printf("%-52s %9.1f MB\n", "file size", QFileInfo(name).size() / 1e6);
+    std::printf("%-60s %9.1f MB\n", "file size", QFileInfo(name).size() / 1e6);
 
     qint64 checksum = 0;
     report("profile: parse and read every entry", milliseconds([&] {
@@ -69,9 +118,53 @@ int main(int argc, char* argv[])
     report("program: start with the file (FormCreate)", milliseconds([&] {
         form = std::make_unique<TForm1>(std::make_unique<ScriptedBackend>(), SettingsFiles::single(name));
     }));
-    std::printf("%-52s %9d\n", "entries loaded", form->playlist()->size());
+    std::printf("%-60s %9d\n", "entries loaded", form->playlist()->size());
     // As the session's end asks for it: the settings written, nothing else of the close.
     report("program: write the settings at close", milliseconds([&] { askToSaveSession(); }));
+
+    // The write an edit brings, wherever it runs: one entry fewer, then the list as the file holds it.
+    Settings settings = readSettingsFile(name);
+    settings.playlist.removeLast();
+    report("write after an edit: one entry fewer", milliseconds([&] { writeSettingsFile(name, settings, WindowPlaces::addWhereMissing); }));
+    report("write after an edit: the list as the file holds it", milliseconds([&] {
+        settings.options[0] = !settings.options[0];
+        writeSettingsFile(name, settings, WindowPlaces::addWhereMissing);
+    }));
+
+    form->show();
+    QListView* list = part<QListView>(*form, QStringLiteral("ListBox1"));
+    list->setFocus();
+    selectRow(*form, QStringLiteral("ListBox1"), 0);
+    constexpr int seconds = 10;
+    FileReplacements quiet(name);
+    reportHeld("held Down key, 100,000 entries, nothing written", holdDown(list, seconds, [] {}), quiet.count());
+
+    // An edit every 1.5 s, the last entry deleted or put back: each is written in the background.
+    const QByteArray lastEntry = form->playlist()->fullPaths().constLast();
+    FileReplacements background(name);
+    const auto held = holdDown(list, seconds, [&] {
+        if (form->playlist()->size() == entries) {
+            const int selected = form->selectedIndex();
+            selectRow(*form, QStringLiteral("ListBox1"), entries - 1);
+            form->Delete1Click();
+            selectRow(*form, QStringLiteral("ListBox1"), selected);
+        } else {
+            form->AddFile(lastEntry);
+        }
+    });
+    reportHeld("held Down key, 100,000 entries, written in the background", held, background.count());
+
+    // The same writes on the window's own thread, as the close makes them.
+    FileReplacements foreground(name);
+    Settings shorter = readSettingsFile(name);
+    Settings longer = shorter;
+    shorter.playlist.removeLast();
+    bool shorten = true;
+    const auto blocked = holdDown(list, seconds, [&] {
+        writeSettingsFile(name, shorten ? shorter : longer, WindowPlaces::write);
+        shorten = !shorten;
+    });
+    reportHeld("held Down key, 100,000 entries, written on the window's thread", blocked, foreground.count());
 
     return checksum > 0 ? 0 : 1;
 }
