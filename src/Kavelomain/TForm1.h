@@ -161,10 +161,11 @@ private:
     std::unique_ptr<Mpris> m_mpris;
     // The list window's frame when it was hidden: a hidden window has none to report.
     std::optional<QRect> m_frameWhenHidden;
-    SettingsSaver m_settingsSaver;
-    // Declared last so it goes first: the video surface before the engine
+    // Declared late so it goes early: the video surface before the engine
     // drawing into it, the window before what watches it.
     std::unique_ptr<TForm2> Form2;
+    // Declared last so it goes first, before all it gathers the settings from.
+    SettingsSaver m_settingsSaver;
 };
 
 // What the program asks of the application object before any window exists.

@@ -44,7 +44,11 @@ Settings TForm1::currentSettings() const
 
 void TForm1::saveSettingsOnChange()
 {
-    const auto changed = [this] { m_settingsSaver.changed(); };
+    // Nothing is saved once the close sequence has run.
+    const auto changed = [this] {
+        if (PathList)
+            m_settingsSaver.changed();
+    };
     connect(PathList.get(), &QAbstractItemModel::rowsInserted, this, changed);
     connect(PathList.get(), &QAbstractItemModel::rowsRemoved, this, changed);
     connect(PathList.get(), &QAbstractItemModel::dataChanged, this, changed);
