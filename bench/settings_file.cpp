@@ -8,7 +8,7 @@
 #include "ProfileFile.h"
 #include "ScriptedBackend.h"
 #include "SessionEnd.h"
-#include "SettingsFile.h"
+#include "SettingsFormat.h"
 #include "TForm1.h"
 #include "Timing.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SettingsFile.h"
+#include "SettingsFormat.h"
 
 #include <QThreadPool>
 #include <QTimer>
@@ -9,8 +9,9 @@
 namespace kavelo {
 
 // Keeps the settings file up to date with the program: soon after each
-// change, on a thread of its own, so that a crash loses no edit and a long
-// playlist never stalls a window; and at once when asked, as the close asks.
+// change, on a thread of its own, so that a crash loses no more than the last
+// moment and a long playlist never stalls a window; and at once when asked,
+// as the close asks.
 class SettingsSaver final {
 public:
     // How long after the last change of a burst the file is written.

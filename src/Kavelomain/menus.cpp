@@ -111,9 +111,9 @@ void TForm1::Hide1Click()
     if (isVisible()) {
         m_frameWhenHidden = frameBounds(*this);
         hide();
-    }
-    else
+    } else {
         showInFront(this);
+    }
 }
 
 void TForm1::DispHide1Click()

@@ -4,7 +4,7 @@
 #include "Parts.h"
 #include "ProfileFile.h"
 #include "SessionEnd.h"
-#include "SettingsFile.h"
+#include "SettingsFormat.h"
 #include "TestProgram.h"
 
 #include <QtTest>

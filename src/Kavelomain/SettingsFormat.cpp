@@ -1,4 +1,4 @@
-#include "SettingsFile.h"
+#include "SettingsFormat.h"
 
 #include "ProfileFile.h"
 #include "SettingsFiles.h"
@@ -116,23 +116,23 @@ void writeSettingsFile(const QString& fileName, const Settings& settings, Window
         ini.writeBool(systemSection, optionKeys[i], settings.options[i]);
 
     const QByteArrayList& paths = settings.playlist;
-    // "F0", "F1", … side by side in one buffer, which the keys view: a long
-    // list costs no allocation per key.
+    // "F0", "F1", … side by side in one buffer, which the keys then view: a
+    // long list costs no allocation per key.
     QByteArray keyText;
     keyText.reserve(paths.size() * 8);
+    QList<qsizetype> keyEnds;
+    keyEnds.reserve(paths.size());
     for (qsizetype i = 0; i < paths.size(); ++i) {
         std::array<char, 16> digits;
-        keyText.append('F').append(digits.data(), std::to_chars(digits.data(), digits.data() + digits.size(), i).ptr - digits.data());
+        const char* end = std::to_chars(digits.data(), digits.data() + digits.size(), i).ptr;
+        keyText.append('F').append(digits.data(), end - digits.data());
+        keyEnds.append(keyText.size());
     }
     QList<ProfileFile::KeyValue> entries;
     entries.reserve(paths.size() + 1);
     entries.append({"Num", QByteArray::number(paths.size())});
-    for (qsizetype i = 0, start = 0; i < paths.size(); ++i) {
-        const qsizetype end = keyText.indexOf('F', start + 1);
-        const qsizetype size = (end < 0 ? keyText.size() : end) - start;
-        entries.append({QByteArray::fromRawData(keyText.constData() + start, size), paths.at(i)});
-        start += size;
-    }
+    for (qsizetype i = 0, start = 0; i < paths.size(); start = keyEnds.at(i++))
+        entries.append({QByteArray::fromRawData(keyText.constData() + start, keyEnds.at(i) - start), paths.at(i)});
     ini.writeKeys(fileSection, entries);
 
     ini.save();
