@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <utility>
 
@@ -67,16 +68,23 @@ QByteArray storedForm(QByteArrayView value)
     return QByteArray::fromRawData(value.data(), value.size());
 }
 
-bool breaksLines(QByteArrayView text)
+// memchr itself, not Qt's search for a text: a long list asks this of every name and value it writes.
+bool containsAny(QByteArrayView text, std::initializer_list<char> characters)
 {
-    return text.contains('\n') || text.contains('\r');
+    return !text.isEmpty()
+        && std::any_of(characters.begin(), characters.end(), [&](char c) { return std::memchr(text.data(), c, text.size()); });
 }
 
 // A name or value must never add lines, keys or sections of its own.
-bool writable(QByteArrayView section, QByteArrayView key, QByteArrayView value)
+bool writableSection(QByteArrayView section)
 {
-    return !breaksLines(section) && !section.contains(']') && !breaksLines(key) && !key.contains('=')
-        && !key.trimmed().startsWith('[') && !key.trimmed().startsWith(';') && !breaksLines(value);
+    return !containsAny(section, {'\n', '\r', ']'});
+}
+
+bool writableKey(QByteArrayView key, QByteArrayView value)
+{
+    const QByteArrayView name = key.trimmed();
+    return !containsAny(key, {'\n', '\r', '='}) && !name.startsWith('[') && !name.startsWith(';') && !containsAny(value, {'\n', '\r'});
 }
 
 // Each line of text with its ending, in order.
@@ -269,7 +277,7 @@ bool ProfileFile::readBool(QByteArrayView section, QByteArrayView key, bool fall
 
 void ProfileFile::writeText(QByteArrayView section, QByteArrayView key, QByteArrayView value)
 {
-    if (!writable(section, key, value))
+    if (!writableSection(section) || !writableKey(key, value))
         refuse();
 
     const QByteArray sectionKey = lowered(section);
@@ -323,7 +331,8 @@ void ProfileFile::writeBool(QByteArrayView section, QByteArrayView key, bool val
 void ProfileFile::writeKeys(QByteArrayView section, const QList<KeyValue>& keys)
 {
     // Keys or values writeText would refuse are refused there, held or not.
-    const bool allWritable = std::all_of(keys.begin(), keys.end(), [&](const KeyValue& key) { return writable(section, key.key, key.value); });
+    const bool allWritable = writableSection(section)
+        && std::all_of(keys.begin(), keys.end(), [](const KeyValue& key) { return writableKey(key.key, key.value); });
     const Section* found = findSection(section);
     if (allWritable && found && !found->split && beginsWith(*found, keys))
         return;
