@@ -108,7 +108,7 @@ QRect frameBounds(const QWidget& window)
             xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, sizeof name - 1, name), nullptr);
         xcb_get_property_reply_t* extents = atom ? xcb_get_property_reply(connection,
             xcb_get_property(connection, 0, window.winId(), atom->atom, XCB_ATOM_CARDINAL, 0, 4), nullptr) : nullptr;
-        QMargins frame;
+        std::optional<QMargins> frame;
         if (extents && extents->format == 32 && xcb_get_property_value_length(extents) == 16) {
             const auto* sides = static_cast<const uint32_t*>(xcb_get_property_value(extents));
             const qreal ratio = window.devicePixelRatioF();
@@ -117,7 +117,9 @@ QRect frameBounds(const QWidget& window)
         }
         free(extents);
         free(atom);
-        return window.geometry().marginsAdded(frame);
+        // A window manager that does not say its frame leaves Qt to measure it.
+        if (frame)
+            return window.geometry().marginsAdded(*frame);
     }
 #endif
     return window.frameGeometry();

@@ -17,7 +17,9 @@ void placeFrame(QWidget& window, QPoint topLeft, std::optional<QSize> size = std
 
 // The window's frame, as the window manager reports it at this moment: for a
 // maximized window the maximized bounds, for a minimized one those it is
-// restored to. A hidden window's is the one it had when last shown.
+// restored to. A hidden window has none to report: it gets Qt's last word,
+// which for a window hidden while maximized is its client area alone, so
+// whoever hides a window takes its frame first.
 QRect frameBounds(const QWidget& window);
 
 // Makes the window's client area pixels large in device pixels. Qt sizes a

@@ -92,6 +92,19 @@ public:
         xcb_flush(m_c);
     }
 
+    // WM_DELETE_WINDOW, sent to the window itself.
+    void askToClose(xcb_window_t window)
+    {
+        xcb_client_message_event_t message{};
+        message.response_type = XCB_CLIENT_MESSAGE;
+        message.format = 32;
+        message.window = window;
+        message.type = atom("WM_PROTOCOLS");
+        message.data.data32[0] = atom("WM_DELETE_WINDOW");
+        xcb_send_event(m_c, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
+        xcb_flush(m_c);
+    }
+
 private:
     xcb_connection_t* m_c;
     xcb_window_t m_root = 0;
@@ -134,6 +147,17 @@ class TestSettingsWm : public QObject {
     QByteArray m_display;
     std::unique_ptr<XServer> m_x;
 
+    // Input as the user gives it, on the test's own server.
+    bool xdotool(const QStringList& arguments)
+    {
+        QProcess tool;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(m_display));
+        tool.setProcessEnvironment(environment);
+        tool.start(QStringLiteral("xdotool"), arguments);
+        return tool.waitForFinished() && tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -171,6 +195,7 @@ private slots:
         QTest::newRow("maximized") << QStringList{"maximized"} << 12;
         QTest::newRow("minimized") << QStringList{"minimized"} << 4;
         QTest::newRow("maximized, then minimized") << QStringList{"maximized", "minimized"} << 4;
+        QTest::newRow("maximized, then hidden from the menu") << QStringList{"maximized", "hidden"} << 4;
     }
     void closeWritesTheReportedFrame()
     {
@@ -201,6 +226,12 @@ private slots:
                     QTRY_VERIFY_WITH_TIMEOUT(m_x->hasState(window, "_NET_WM_STATE_MAXIMIZED_HORZ"), timeoutMs);
                     expected = settledFrame(*m_x, window, [](QRect frame) { return frame == screen; });
                     QCOMPARE(expected, screen);
+                } else if (state == u"hidden") {
+                    // ファイル, then its second item, リストウィンドウを隠す.
+                    QVERIFY(xdotool({"mousemove", "--window", QString::number(window), "20", "10", "click", "1"}));
+                    QTest::qWait(300);
+                    QVERIFY(xdotool({"key", "Down", "Down", "Return"}));
+                    QTRY_VERIFY_WITH_TIMEOUT(m_x->windowOf(kavelo.processId()) == 0, timeoutMs);
                 } else {
                     m_x->ask(window, "WM_CHANGE_STATE", {3});
                     QTRY_VERIFY_WITH_TIMEOUT(m_x->hasState(window, "_NET_WM_STATE_HIDDEN"), timeoutMs);
@@ -209,7 +240,11 @@ private slots:
                 }
             }
 
-            m_x->ask(window, "_NET_CLOSE_WINDOW", {0, 2});
+            // As the window manager closes it; a hidden window is no longer its to close, and is asked itself.
+            if (states.contains(u"hidden"))
+                m_x->askToClose(window);
+            else
+                m_x->ask(window, "_NET_CLOSE_WINDOW", {0, 2});
             QVERIFY(kavelo.waitForFinished(timeoutMs));
             QCOMPARE(kavelo.exitCode(), 0);
             QCOMPARE(readBytes(settings),
