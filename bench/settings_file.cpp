@@ -3,7 +3,7 @@
 // write that follows an edit; and how a key held on the list fares while
 // those writes run, in the background and, for comparison, on the window's
 // own thread.
-#include "FileReplacements.h"
+#include "FileEvents.h"
 #include "Parts.h"
 #include "ProfileFile.h"
 #include "ScriptedBackend.h"
@@ -136,12 +136,12 @@ int main(int argc, char* argv[])
     list->setFocus();
     selectRow(*form, QStringLiteral("ListBox1"), 0);
     constexpr int seconds = 10;
-    FileReplacements quiet(name);
-    reportHeld("held Down key, 100,000 entries, nothing written", holdDown(list, seconds, [] {}), quiet.count());
+    FileEvents quiet(name);
+    reportHeld("held Down key, 100,000 entries, nothing written", holdDown(list, seconds, [] {}), quiet.replacements());
 
     // An edit every 1.5 s, the last entry deleted or put back: each is written in the background.
     const QByteArray lastEntry = form->playlist()->fullPaths().constLast();
-    FileReplacements background(name);
+    FileEvents background(name);
     const auto held = holdDown(list, seconds, [&] {
         if (form->playlist()->size() == entries) {
             const int selected = form->selectedIndex();
@@ -152,10 +152,10 @@ int main(int argc, char* argv[])
             form->AddFile(lastEntry);
         }
     });
-    reportHeld("held Down key, 100,000 entries, written in the background", held, background.count());
+    reportHeld("held Down key, 100,000 entries, written in the background", held, background.replacements());
 
     // The same writes on the window's own thread, as the close makes them.
-    FileReplacements foreground(name);
+    FileEvents foreground(name);
     Settings shorter = readSettingsFile(name);
     Settings longer = shorter;
     shorter.playlist.removeLast();
@@ -164,7 +164,7 @@ int main(int argc, char* argv[])
         writeSettingsFile(name, shorten ? shorter : longer, WindowPlaces::write);
         shorten = !shorten;
     });
-    reportHeld("held Down key, 100,000 entries, written on the window's thread", blocked, foreground.count());
+    reportHeld("held Down key, 100,000 entries, written on the window's thread", blocked, foreground.replacements());
 
     return checksum > 0 ? 0 : 1;
 }

@@ -1,5 +1,5 @@
 #include "ByteFiles.h"
-#include "FileReplacements.h"
+#include "FileEvents.h"
 #include "ModalBoxes.h"
 #include "Parts.h"
 #include "ProfileFile.h"
@@ -501,7 +501,7 @@ private slots:
         writeBytes(m_file, text);
         Program program(m_file);
         program.showList();
-        FileReplacements writes(m_file);
+        FileEvents writes(m_file);
 
         QTemporaryDir folder;
         if (edit == u"add") {
@@ -534,7 +534,7 @@ private slots:
         };
         QTRY_VERIFY_WITH_TIMEOUT(saved(), 2000);
         QTest::qWait(SettingsSaver::delayMs + 500);
-        QCOMPARE(writes.count(), 1);
+        QCOMPARE(writes.replacements(), 1);
         QVERIFY(program.boxes.messages.isEmpty());
     }
 
@@ -542,12 +542,12 @@ private slots:
     void closeTakesOverADueWrite()
     {
         Program program(m_file);
-        FileReplacements writes(m_file);
+        FileEvents writes(m_file);
         program.f1.AddFile("/m/a.mpg");
         QVERIFY(program.close());
-        QCOMPARE(writes.count(), 1);
+        QCOMPARE(writes.replacements(), 1);
         QTest::qWait(SettingsSaver::delayMs + 500);
-        QCOMPARE(writes.count(), 1);
+        QCOMPARE(writes.replacements(), 1);
         QCOMPARE(readSettingsFile(m_file).playlist, QByteArrayList{"/m/a.mpg"});
     }
 
@@ -574,10 +574,10 @@ private slots:
             return std::tuple(status.st_ino, status.st_mtim.tv_sec, status.st_mtim.tv_nsec);
         };
         const auto before = identity();
-        FileReplacements writes(m_file);
+        FileEvents writes(m_file);
         QTest::qWait(6000);
         QVERIFY(identity() == before);
-        QCOMPARE(writes.count(), 0);
+        QCOMPARE(writes.replacements(), 0);
     }
 
     // A background write the system refuses shows no box: it is logged, and tried again at the next change.

@@ -3,14 +3,12 @@
 // new one, whole. The program killed is this test's own executable, started
 // again as a program that edits its list.
 #include "ByteFiles.h"
-#include "FileReplacements.h"
+#include "FileEvents.h"
 #include "TestProgram.h"
 
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QtTest>
-#include <poll.h>
-#include <sys/inotify.h>
 
 using namespace kavelo;
 
@@ -59,45 +57,6 @@ int runEditedProgram(const QString& fileName, const QString& script)
     std::fflush(stdout);
     return QApplication::exec();
 }
-
-// A folder's watch for what processes do to one file in it.
-class FileAccess {
-public:
-    explicit FileAccess(const QString& fileName)
-        : m_fd(inotify_init1(IN_NONBLOCK)), m_name(QFile::encodeName(QFileInfo(fileName).fileName()))
-    {
-        inotify_add_watch(m_fd, QFile::encodeName(QFileInfo(fileName).absolutePath()).constData(), IN_OPEN | IN_MODIFY);
-    }
-    ~FileAccess() { ::close(m_fd); }
-    FileAccess(const FileAccess&) = delete;
-    FileAccess& operator=(const FileAccess&) = delete;
-
-    // Waits, for at most ms, until the file is opened (IN_OPEN) or written (IN_MODIFY); false when it was not.
-    bool waitFor(uint32_t access, int ms)
-    {
-        QElapsedTimer waited;
-        waited.start();
-        for (;;) {
-            alignas(inotify_event) std::array<char, 4096> buffer;
-            for (ssize_t length; (length = ::read(m_fd, buffer.data(), buffer.size())) > 0;)
-                for (const char* at = buffer.data(); at < buffer.data() + length;) {
-                    const auto* event = reinterpret_cast<const inotify_event*>(at);
-                    if (event->len > 0 && QByteArray(event->name) == m_name && (event->mask & access))
-                        return true;
-                    at += sizeof(inotify_event) + event->len;
-                }
-            const qint64 left = ms - waited.elapsed();
-            if (left <= 0)
-                return false;
-            pollfd ready{m_fd, POLLIN, 0};
-            ::poll(&ready, 1, int(left));
-        }
-    }
-
-private:
-    int m_fd;
-    QByteArray m_name;
-};
 
 class EditedProgram {
 public:
@@ -159,13 +118,12 @@ private slots:
             writeBytes(m_file, whole);
             EditedProgram program(m_file, QStringLiteral("churn"));
             QVERIFY(program.waitUntilEdited());
-            FileReplacements replacements(m_file);
-            FileAccess access(m_file);
-            QVERIFY(access.waitFor(IN_OPEN, timeoutMs));
+            FileEvents file(m_file);
+            QVERIFY(file.waitFor(IN_OPEN, timeoutMs));
             // At a random moment of the write, or the moment it writes into the file itself.
-            access.waitFor(IN_MODIFY, QRandomGenerator::global()->bounded(150));
+            file.waitFor(IN_MODIFY, QRandomGenerator::global()->bounded(150));
             program.kill();
-            if (replacements.count() == 0)
+            if (file.replacements() == 0)
                 ++killedMidWrite;
             const QByteArray left = readBytes(m_file);
             QVERIFY2(left == whole || left == shorter, qPrintable(QStringLiteral("trial %1: %2 bytes").arg(trial).arg(left.size())));
