@@ -76,6 +76,23 @@ public:
         return rect;
     }
 
+    // A menu of process pid is open: a window of its own, not managed, on the screen.
+    bool hasPopup(qint64 pid)
+    {
+        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(m_c, xcb_query_tree(m_c, m_root), nullptr);
+        bool open = false;
+        for (int i = 0; tree && i < xcb_query_tree_children_length(tree) && !open; ++i) {
+            const xcb_window_t child = xcb_query_tree_children(tree)[i];
+            xcb_get_window_attributes_reply_t* attributes =
+                xcb_get_window_attributes_reply(m_c, xcb_get_window_attributes(m_c, child), nullptr);
+            open = attributes && attributes->override_redirect && attributes->map_state == XCB_MAP_STATE_VIEWABLE
+                && cardinals(child, "_NET_WM_PID").value(0) == pid;
+            free(attributes);
+        }
+        free(tree);
+        return open;
+    }
+
     bool hasState(xcb_window_t window, const char* state) { return cardinals(window, "_NET_WM_STATE").contains(atom(state)); }
 
     // A request to the window manager about window, as pagers and taskbars send it.
@@ -229,7 +246,7 @@ private slots:
                 } else if (state == u"hidden") {
                     // ファイル, then its second item, リストウィンドウを隠す.
                     QVERIFY(xdotool({"mousemove", "--window", QString::number(window), "20", "10", "click", "1"}));
-                    QTest::qWait(300);
+                    QTRY_VERIFY_WITH_TIMEOUT(m_x->hasPopup(kavelo.processId()), timeoutMs);
                     QVERIFY(xdotool({"key", "Down", "Down", "Return"}));
                     QTRY_VERIFY_WITH_TIMEOUT(m_x->windowOf(kavelo.processId()) == 0, timeoutMs);
                 } else {
