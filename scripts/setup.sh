@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the Debian packages Kavelo needs (only what is missing) and builds it.
 # Tests are built, and what they need installed, unless -DBUILD_TESTING=OFF is given.
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs into a temporary prefix, starts the installed program with one
 # movie in its list, plays it, and ends it from its menu: the settings must be
 # written beside the installed executable. Needs an X server and xdotool.

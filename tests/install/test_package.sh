@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Makes the Debian package from the build and checks its fields and files:
 # dependencies found from the linked libraries, the program, its desktop
 # entry, icon and AppStream description, and nothing else.
