@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what is missing, builds Kavelo with its tests and runs every test
 # headless: logic on Qt's offscreen platform, rendering and playback under Xvfb.
 # Then the same suite on a debug build under AddressSanitizer and UBSan

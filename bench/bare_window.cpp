@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a start is measured against: a bare Qt Widgets window with a menu bar
 // and a list, the list window's shape with nothing behind it.
 

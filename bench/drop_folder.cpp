@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Prints how long dropping a folder of 10,000 movie files takes, from the
 // drop until the list window has painted the filled list.
 #include "FileSystem.h"

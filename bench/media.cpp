@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Media figures, printed, under an X server:
 //   bench_media open FILE...       median time of MediaPlayer::Open per file
 //   bench_media play FILE SECONDS  plays FILE for SECONDS in Kavelo's software

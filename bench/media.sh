@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Media figures under Xvfb: the open latency of each test clip, then 10 s of
 # 1080p MPEG-2 in Kavelo's surface against mpv on its own, same clip, same run.
 # Usage: bench/media.sh BUILD_DIR

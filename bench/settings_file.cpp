@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Prints how long a settings file with a long playlist takes to read and
 // write: the profile file alone, the list window's start and close, the
 // write that follows an edit; and how a key held on the list fares while

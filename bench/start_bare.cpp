@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Kavelo's start with no settings and its idle peak memory against a bare Qt
 // Widgets window (bench_bare_window, built with this bench), in one run,
 // alternating, so both share the machine's moods. The peak is also read at

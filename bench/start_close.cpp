@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Start and close of the real program, as a user meets them: from starting
 // the executable until its list window is on the screen, painted, and from
 // asking the window to close (as a window manager does) until the process

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Time from starting a playlist entry to its first frame on the screen, next
 // to `mpv --no-config` opening the same file, measured the same way: by
 // watching the screen for the clip's colour. mpv runs twice: as it stands,

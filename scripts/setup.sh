@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the Debian packages Kavelo needs (only what is missing) and builds it.
 # Tests are built, and what they need installed, unless -DBUILD_TESTING=OFF is given.
 set -euo pipefail
@@ -23,13 +24,16 @@ packages=(
 # What the tests add: an X server, the clip maker, a sound server and its
 # recorder, the desktop-file and AppStream validators, input for the install
 # test, a window manager and the tools that read where it put a window,
-# private session buses with a mock screen saver and an MPRIS client, xset.
+# private session buses with a mock screen saver and an MPRIS client, xset,
+# and what checks the package: lintian, a DEP-5 parser and man to render the
+# manual pages.
 test_packages=(
   xvfb xauth ffmpeg
   pulseaudio pulseaudio-utils
   desktop-file-utils appstream
   xdotool openbox x11-utils
   dbus python3-dbusmock playerctl x11-xserver-utils
+  lintian python3-debian man-db groff-base
 )
 case " $* " in
   *" -DBUILD_TESTING=OFF "*) ;;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings file when the program is killed: edits made a moment before
 // are in it, and a kill in the middle of a write leaves the old file or the
 // new one, whole. The program killed is this test's own executable, started

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The list window's place as the close writes it, under a real window manager
 // (openbox, on an X server of the test's own): the program is started, put in
 // a window state, closed as the window manager closes it, and the settings

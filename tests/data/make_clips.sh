@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Makes the tiny clips the media tests play. Every video frame shows the
 # clip's colour in its top half and its frame number in the bottom half as
 # eight bars, most significant bit on the left, white for 1 and black for 0.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs into a temporary prefix, starts the installed program with one
 # movie in its list, plays it, and ends it from its menu: the settings must be
 # written beside the installed executable. Needs an X server and xdotool.
@@ -16,7 +17,8 @@ fail() {
 
 "$cmake" --install "$build" --prefix "$prefix" >/dev/null
 for f in bin/kavelo share/applications/kavelo.desktop share/icons/hicolor/scalable/apps/kavelo.svg \
-  share/metainfo/io.github.kavelo.Kavelo.metainfo.xml; do
+  share/metainfo/io.github.kavelo.Kavelo.metainfo.xml share/man/man1/kavelo.1.gz share/man/ja/man1/kavelo.1.gz \
+  share/doc/kavelo/copyright share/doc/kavelo/changelog.gz; do
   [ -f "$prefix/$f" ] || fail "$f not installed"
 done
 

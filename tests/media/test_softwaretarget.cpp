@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "Clips.h"
 #include "MpvBackend.h"
 #include "SoftwareTarget.h"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Fails when two paths of the source tree differ only in letter case: a
 # checkout on a file system that ignores case (macOS, Windows) keeps one.
 # Usage: test_file_names.sh SOURCE_DIR

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Starts the program under a real window manager (openbox, on an X server of
 # its own) with saved bounds and reads back where the frame went. Openbox
 # frames a new window in steps, in an order that varies from run to run, so
