@@ -114,7 +114,7 @@ private slots:
         p.engine->advance(69);
         QVERIFY(p.poll());
         QCOMPARE(p.f1.playIndex(), 0);
-        QCOMPARE(p.caption(), QStringLiteral("a.avi [69/2147483647]"));
+        QCOMPARE(p.caption(), QStringLiteral("a.avi [69/?]"));
         p.engine->advance(1);
         QCOMPARE(p.f1.player().Position(), 70);
         QCOMPARE(p.f1.player().Length(), 70);
