@@ -123,6 +123,23 @@ private slots:
         QCOMPARE(p.engine->loaded, QByteArray("/movies/b.avi"));
     }
 
+    // A movie that plays on past the length its header gave ends at that length.
+    void playingPastTheLengthEndsTheMovie()
+    {
+        Program p({{"/movies/a.avi", {pictureA, 50}}, {"/movies/b.avi", {pictureB, 50}}});
+        QVERIFY(p.start(0));
+        p.engine->length = 80; // where the file really ends
+        p.engine->advance(50);
+        QVERIFY(p.poll());
+        QCOMPARE(p.f1.playIndex(), 0);
+        QCOMPARE(p.caption(), QStringLiteral("a.avi [49/50]"));
+        p.engine->advance(1);
+        QCOMPARE(p.f1.player().Position(), 50);
+        QVERIFY(p.poll());
+        QCOMPARE(p.f1.playIndex(), 1);
+        QCOMPARE(p.engine->loaded, QByteArray("/movies/b.avi"));
+    }
+
     // A playing movie that stands still for ten polls is closed and reported,
     // where the list stops as after a failed open; one held still is not.
     void stillMovie_data()
