@@ -631,7 +631,6 @@ void MpvBackend::seek(int position, QDeadlineTimer deadline)
             d->eofReached = (*eof)[0].value.toBool();
     }
     d->timePos = d->origin + unit / d->unitsPerSecond;
-    d->pausedAtEnd = false;
     d->held = HeldFrame{unit, toEnd};
 }
 
