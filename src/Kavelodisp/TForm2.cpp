@@ -45,8 +45,12 @@ void TForm2::setCaption(const QString& caption)
 void TForm2::showProgress(int position, int length)
 {
     const QString name = QFile::decodeName(splitPath(MPlay1.FileName()).name);
+    // A number no movie reaches, below zero or beyond a day, is a damaged file's or not known yet.
+    const auto shown = [this](int units) {
+        return units < 0 || units > MPlay1.UnitsPerSecond() * 86400 ? QStringLiteral("?") : QString::number(units);
+    };
     // In one step: a name holding "%1" must not take the numbers.
-    setCaption(QStringLiteral("%1 [%2/%3]").arg(name, QString::number(position), QString::number(length)));
+    setCaption(QStringLiteral("%1 [%2/%3]").arg(name, shown(position), shown(length)));
 }
 
 void TForm2::Panel1Click()

@@ -115,6 +115,8 @@ private:
     // playback.cpp: the options Snd1 and Disp1 by what they do.
     bool closingVideoEndsMovie() const;
     bool videoHidden() const;
+    // Closes and reports a movie that plays but has not moved for stallPolls polls.
+    void checkStill(int position);
 
     // tray.cpp
     void addTrayIcon();
@@ -150,6 +152,9 @@ private:
     int DispTop = 0;
     MediaPlayer MPlay1;
     QTimer Timer1;
+    // playback.cpp: the position the poll saw last, and for how many polls since it has stood still.
+    int m_lastPosition = -1;
+    int m_stillPolls = 0;
 
     // The parts described in Kavelomain.ui, under their names there.
     std::unique_ptr<Ui::TForm1> ui;

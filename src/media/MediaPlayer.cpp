@@ -144,10 +144,13 @@ int MediaPlayer::Position() const
 {
     if (m_deviceId == 0)
         return 0;
-    if (m_backend->atEnd())
-        return knownLength();
+    const int length = knownLength();
+    const int position = m_backend->position();
+    // A file that plays on past the length its header gave has reached that length.
+    if (m_backend->atEnd() || position > length)
+        return length;
     // Only the end itself reads as the length.
-    return std::clamp(m_backend->position(), 0, std::max(knownLength() - 1, 0));
+    return std::clamp(position, 0, std::max(length - 1, 0));
 }
 
 void MediaPlayer::setPosition(int position)

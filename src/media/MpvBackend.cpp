@@ -134,7 +134,7 @@ int saturatedUnits(double units)
     return static_cast<int>(std::lround(units));
 }
 
-enum Observed : uint64_t { TimePos = 1, EofReached, DWidth, DHeight, FirstRequest };
+enum Observed : uint64_t { TimePos = 1, EofReached, Pause, DWidth, DHeight, FirstRequest };
 
 QVariant nodeValue(const mpv_node& node)
 {
@@ -195,6 +195,11 @@ struct MpvBackend::Private {
     // What the observed properties said last.
     double timePos = 0;
     bool eofReached = false;
+    // Played on by our request, and since paused by the engine itself: it
+    // does that only on reaching the end, also where a damaged file keeps
+    // eof-reached from turning true.
+    bool playing = false;
+    bool pausedAtEnd = false;
     qint64 dwidth = 0;
     qint64 dheight = 0;
 
@@ -219,6 +224,7 @@ struct MpvBackend::Private {
     {
         timePos = 0;
         eofReached = false;
+        playing = pausedAtEnd = false;
         dwidth = dheight = 0;
         path.clear();
         entryId = -1;
@@ -300,6 +306,10 @@ struct MpvBackend::Private {
             break;
         case EofReached:
             eofReached = known && *static_cast<int*>(property.data);
+            break;
+        case Pause:
+            if (known && *static_cast<int*>(property.data) && playing && entryId >= 0)
+                pausedAtEnd = true;
             break;
         case DWidth:
             dwidth = known ? *static_cast<int64_t*>(property.data) : 0;
@@ -517,6 +527,7 @@ void MpvBackend::start()
     d->mpv = mpv;
     libmpv().observe_property(mpv, TimePos, "time-pos", MPV_FORMAT_DOUBLE);
     libmpv().observe_property(mpv, EofReached, "eof-reached", MPV_FORMAT_FLAG);
+    libmpv().observe_property(mpv, Pause, "pause", MPV_FORMAT_FLAG);
     libmpv().observe_property(mpv, DWidth, "dwidth", MPV_FORMAT_INT64);
     libmpv().observe_property(mpv, DHeight, "dheight", MPV_FORMAT_INT64);
     libmpv().set_wakeup_callback(mpv, Private::onWakeup, d.get());
@@ -578,10 +589,13 @@ void MpvBackend::setPaused(bool paused, QDeadlineTimer deadline)
             return;
         }
         d->held.reset();
+        d->playing = true;
+        d->pausedAtEnd = false;
         int flag = 0;
         libmpv().set_property_async(d->mpv, 0, "pause", MPV_FORMAT_FLAG, &flag);
         return;
     }
+    d->playing = false;
     // Requests run in order: read after the pause has taken, the position is
     // the frame playback halted on, not a report still on its way.
     const auto halted = d->await({d->setFlag("pause", true), d->get("time-pos")}, deadline);
@@ -632,7 +646,7 @@ int MpvBackend::position()
 
 bool MpvBackend::atEnd()
 {
-    return d->entryId >= 0 && (d->held ? d->held->isEnd : d->eofReached);
+    return d->entryId >= 0 && (d->held ? d->held->isEnd : d->eofReached || d->pausedAtEnd);
 }
 
 MpvBackend::FrameCounts MpvBackend::frameCounts()

@@ -115,13 +115,110 @@ private slots:
         p.engine->advance(69);
         QVERIFY(p.poll());
         QCOMPARE(p.f1.playIndex(), 0);
-        QCOMPARE(p.caption(), QStringLiteral("a.avi [69/2147483647]"));
+        QCOMPARE(p.caption(), QStringLiteral("a.avi [69/?]"));
         p.engine->advance(1);
         QCOMPARE(p.f1.player().Position(), 70);
         QCOMPARE(p.f1.player().Length(), 70);
         QVERIFY(p.poll());
         QCOMPARE(p.f1.playIndex(), 1);
         QCOMPARE(p.engine->loaded, QByteArray("/movies/b.avi"));
+    }
+
+    // A movie that plays on past the length its header gave ends at that length.
+    void playingPastTheLengthEndsTheMovie()
+    {
+        Program p({{"/movies/a.avi", {pictureA, 50}}, {"/movies/b.avi", {pictureB, 50}}});
+        QVERIFY(p.start(0));
+        p.engine->length = 80; // where the file really ends
+        p.engine->advance(50);
+        QVERIFY(p.poll());
+        QCOMPARE(p.f1.playIndex(), 0);
+        QCOMPARE(p.caption(), QStringLiteral("a.avi [49/50]"));
+        p.engine->advance(1);
+        QCOMPARE(p.f1.player().Position(), 50);
+        QVERIFY(p.poll());
+        QCOMPARE(p.f1.playIndex(), 1);
+        QCOMPARE(p.engine->loaded, QByteArray("/movies/b.avi"));
+    }
+
+    // A playing movie that stands still for ten polls is closed and reported,
+    // where the list stops as after a failed open; one held still is not.
+    void stillMovie_data()
+    {
+        QTest::addColumn<QString>("hold");
+        QTest::addColumn<int>("moveEvery"); // polls between moves of one unit; 0 never
+        QTest::addColumn<bool>("reported");
+        QTest::newRow("stalled") << "" << 0 << true;
+        QTest::newRow("creeping") << "" << 9 << false;
+        QTest::newRow("paused") << "paused" << 0 << false;
+        QTest::newRow("scrub held") << "scrub" << 0 << false;
+        QTest::newRow("stepped") << "step" << 0 << false;
+    }
+    void stillMovie()
+    {
+        QFETCH(QString, hold);
+        QFETCH(int, moveEvery);
+        QFETCH(bool, reported);
+        Program p(threeMovies());
+        QVERIFY(p.start(1));
+        p.engine->advance(7);
+        QVERIFY(p.poll());
+        if (hold == "paused")
+            p.f2.Panel1Click();
+        else if (hold == "scrub")
+            p.f2.Panel1MouseDown(Qt::RightButton, 10);
+        else if (hold == "step") {
+            int right = 39;
+            p.f2.FormKeyDown(right, 0);
+        }
+        const int position = p.f1.player().Position();
+        int failedPoll = 0;
+        for (int poll = 1; poll <= 60 && failedPoll == 0; ++poll) {
+            if (moveEvery > 0 && poll % moveEvery == 0)
+                p.engine->advance(1);
+            if (!p.poll())
+                failedPoll = poll;
+        }
+        const QByteArrayList entries = p.entries();
+        QCOMPARE(entries.size(), 3);
+        QCOMPARE(p.f1.playIndex(), 1);
+        if (!reported) {
+            QCOMPARE(failedPoll, 0);
+            QVERIFY(p.boxes.errors.isEmpty());
+            QVERIFY(p.f1.player().DeviceID() != 0);
+            QVERIFY(p.f1.player().Position() >= position);
+            return;
+        }
+        QCOMPARE(failedPoll, 10);
+        QCOMPARE(p.boxes.errors, QStringList{"b.avi は再生を続けられません."});
+        QCOMPARE(p.f1.player().DeviceID(), 0);
+        // Later polls leave the list where it stopped, as after a failed open.
+        QVERIFY(p.poll());
+        QCOMPARE(p.f1.playIndex(), 1);
+        QCOMPARE(p.engine->loads, QByteArrayList{"/movies/b.avi"});
+        QCOMPARE(p.boxes.errors.size(), 1);
+    }
+
+    // A length or position beyond a day of frames, or below zero, is shown as unknown.
+    void absurdNumbersShowAsUnknown_data()
+    {
+        QTest::addColumn<int>("length");
+        QTest::addColumn<int>("position");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("a day") << 25 * 86400 << 5 << "a.avi [5/2160000]";
+        QTest::newRow("beyond a day") << 25 * 86400 + 1 << 5 << "a.avi [5/?]";
+        QTest::newRow("both beyond") << 671088645 << 671088644 << "a.avi [?/?]";
+    }
+    void absurdNumbersShowAsUnknown()
+    {
+        QFETCH(int, length);
+        QFETCH(int, position);
+        QFETCH(QString, caption);
+        Program p({{"/movies/a.avi", {pictureA, length, 25}}});
+        QVERIFY(p.start(0));
+        p.engine->advance(position);
+        QVERIFY(p.poll());
+        QCOMPARE(p.caption(), caption);
     }
 
     void captionIsShownLiterally_data()

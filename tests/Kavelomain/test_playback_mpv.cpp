@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "ByteFiles.h"
 #include "Errors.h"
 #include "MpvBackend.h"
 #include "Parts.h"
@@ -7,9 +8,24 @@
 #include "TForm2.h"
 #include "VideoSurface.h"
 
+#include <QtEndian>
 #include <QtTest>
 
 using namespace kavelo;
+
+namespace {
+// An AVI whose headers give a million frames, of which it holds a few.
+QByteArray withFarEnd(QByteArray avi)
+{
+    const auto setLength = [&](const char* chunk, int offset) {
+        for (qsizetype at = avi.indexOf(chunk); at >= 0; at = avi.indexOf(chunk, at + 1))
+            qToLittleEndian<quint32>(1000000, avi.data() + at + 8 + offset);
+    };
+    setLength("avih", 16); // total frames
+    setLength("strh", 32); // each stream's length
+    return avi;
+}
+} // namespace
 
 // The list played for real: libmpv, the video window on an X server, the running poll.
 class TestPlaybackMpv : public QObject {
@@ -101,6 +117,64 @@ private slots:
         QTest::keyClick(surface, Qt::Key_Up);
         QTRY_COMPARE(f1.player().Mode(), int(MediaPlayer::mpPlaying));
         QVERIFY(boxes.errors.isEmpty());
+    }
+
+    // A damaged movie either plays to its end, as far as it goes, and the list
+    // moves on, or stops moving and is reported; the list keeps every entry.
+    void damagedMovieNeverFreezesTheList_data()
+    {
+        QTest::addColumn<QByteArray>("movie");
+        QTest::addColumn<bool>("ends");
+        const QByteArray damaged = KAVELO_TEST_DATA "/damaged/";
+        QTest::newRow("bits flipped, header far beyond the end") << damaged + "flipped-bytes-mpeg2.mpg" << true;
+        QTest::newRow("huge chunk sizes") << damaged + "huge-chunk-sizes-msmpeg4v2.avi" << false;
+        QTest::newRow("huge stream header") << damaged + "huge-stream-header-rawvideo.avi" << false;
+        QTest::newRow("header length far beyond the end") << QByteArray() << true;
+    }
+    void damagedMovieNeverFreezesTheList()
+    {
+        QFETCH(QByteArray, movie);
+        QFETCH(bool, ends);
+        QTemporaryDir folder;
+        if (movie.isEmpty()) {
+            movie = QFile::encodeName(folder.filePath("long.avi"));
+            writeBytes(folder.filePath("long.avi"), withFarEnd(readBytes(KAVELO_TEST_DATA "/blue.avi")));
+        }
+        RecordingBoxes boxes;
+        TForm1 f1(std::make_unique<MpvBackend>(), SettingsFiles::single(folder.filePath("kavelo.ini")));
+        const QByteArray red = KAVELO_TEST_DATA "/red.mpg";
+        f1.AddFile(movie);
+        f1.AddFile(red);
+        part(f1, "Next1")->setChecked(true);
+        part(f1, "Rep1")->setChecked(false);
+        part(f1, "Disp1")->setChecked(false);
+        f1.show();
+        QStringList captions;
+        connect(&f1.videoWindow(), &QWidget::windowTitleChanged, this, [&](const QString& title) { captions << title; });
+
+        QElapsedTimer clock;
+        clock.start();
+        selectRow(f1, "ListBox1", 0);
+        QVERIFY(guarded([&] { f1.ListBox1DblClick(); }));
+        if (ends) {
+            QTRY_VERIFY_WITH_TIMEOUT(f1.playIndex() == 1 || !boxes.errors.isEmpty(), 15000);
+            QVERIFY2(boxes.errors.isEmpty(), qPrintable(boxes.errors.join('\n')));
+            QCOMPARE(f1.player().FileName(), red);
+            QVERIFY(f1.player().DeviceID() != 0);
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(!boxes.errors.isEmpty(), 15000);
+            const QString name = QFileInfo(QFile::decodeName(movie)).fileName();
+            QCOMPARE(boxes.errors, QStringList{name + " は再生を続けられません."});
+            // Where a failed open leaves it: the entry still current, nothing open.
+            QCOMPARE(f1.playIndex(), 0);
+            QCOMPARE(f1.player().DeviceID(), 0);
+            // Its progress, shown while it stood still, gave no length it cannot have.
+            QVERIFY2(captions.last().endsWith("/?]"), qPrintable(captions.join('\n')));
+        }
+        QVERIFY2(clock.elapsed() < 15000, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(f1.playlist()->size(), 2);
+        QCOMPARE(f1.playlist()->fullPath(0), movie);
+        QCOMPARE(f1.playlist()->fullPath(1), red);
     }
 };
 
