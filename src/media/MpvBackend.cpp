@@ -195,10 +195,12 @@ struct MpvBackend::Private {
     // What the observed properties said last.
     double timePos = 0;
     bool eofReached = false;
-    // Played on by our request, and since paused by the engine itself: it
-    // does that only on reaching the end, also where a damaged file keeps
-    // eof-reached from turning true.
+    // Played on by our request, seen playing, and since paused by the engine
+    // itself: it does that only on reaching the end, also where a damaged
+    // file keeps eof-reached from turning true. A pause reported before the
+    // engine was seen playing is one from before our request.
     bool playing = false;
+    bool seenPlaying = false;
     bool pausedAtEnd = false;
     qint64 dwidth = 0;
     qint64 dheight = 0;
@@ -224,7 +226,7 @@ struct MpvBackend::Private {
     {
         timePos = 0;
         eofReached = false;
-        playing = pausedAtEnd = false;
+        playing = seenPlaying = pausedAtEnd = false;
         dwidth = dheight = 0;
         path.clear();
         entryId = -1;
@@ -308,8 +310,11 @@ struct MpvBackend::Private {
             eofReached = known && *static_cast<int*>(property.data);
             break;
         case Pause:
-            if (known && *static_cast<int*>(property.data) && playing && entryId >= 0)
-                pausedAtEnd = true;
+            if (known && playing && entryId >= 0) {
+                const bool paused = *static_cast<int*>(property.data);
+                pausedAtEnd = paused && seenPlaying;
+                seenPlaying = !paused;
+            }
             break;
         case DWidth:
             dwidth = known ? *static_cast<int64_t*>(property.data) : 0;
@@ -590,7 +595,7 @@ void MpvBackend::setPaused(bool paused, QDeadlineTimer deadline)
         }
         d->held.reset();
         d->playing = true;
-        d->pausedAtEnd = false;
+        d->seenPlaying = d->pausedAtEnd = false;
         int flag = 0;
         libmpv().set_property_async(d->mpv, 0, "pause", MPV_FORMAT_FLAG, &flag);
         return;
