@@ -18,7 +18,7 @@ public:
     // How long after the last change of a burst the file is written.
     static constexpr int delayMs = 1000;
 
-    // current gathers the settings as they stand; it is called on this thread.
+    // current gathers the settings as they stand; it is called on the thread that makes the saver.
     SettingsSaver(QString fileName, std::function<Settings()> current);
     // Lets a write under way finish; one not yet begun is dropped.
     ~SettingsSaver();
