@@ -5,50 +5,6 @@
 
 #include <QUrl>
 
-#ifdef Q_OS_WIN
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-
-bool isFolder(const QByteArray& path)
-{
-    return QFileInfo(QFile::decodeName(path)).isDir();
-}
-
-bool isRegularFile(const QByteArray& path)
-{
-    return QFileInfo(QFile::decodeName(path)).isFile();
-}
-
-bool writeInPlace(const QByteArray& path, QByteArrayView text)
-{
-    QFile file(QFile::decodeName(path));
-    if (!file.open(QIODevice::ReadWrite))
-        return false;
-    // The room first, so a full disk refuses before the old text is touched.
-    const qint64 oldSize = file.size();
-    if (!file.resize(std::max(oldSize, qint64(text.size())))) {
-        file.resize(oldSize);
-        return false;
-    }
-    return file.write(text.data(), text.size()) == text.size() && file.resize(text.size()) && file.flush();
-}
-
-QByteArrayList filesInFolder(const QByteArray& folder)
-{
-    QByteArrayList names;
-    const QDir dir(QFile::decodeName(folder));
-    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted))
-        names << QFile::encodeName(name);
-    return names;
-}
-
-QByteArray localPath(const QUrl& url)
-{
-    return url.isLocalFile() ? nativePath(QFile::encodeName(url.toLocalFile())) : QByteArray();
-}
-
-#else
 #include <algorithm>
 #include <cerrno>
 #include <dirent.h>
@@ -134,6 +90,5 @@ QByteArray localPath(const QUrl& url)
         path.prepend("//" + url.host(QUrl::FullyEncoded).toLatin1());
     return path;
 }
-#endif
 
 } // namespace kavelo

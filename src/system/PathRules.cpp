@@ -32,11 +32,7 @@ qsizetype lastOf(const QByteArray& path, QByteArrayView stops, const CodePage& c
 
 const PathSyntax& PathSyntax::native()
 {
-#ifdef Q_OS_WIN
-    static const PathSyntax syntax = windows(CodePage::system());
-#else
     static const PathSyntax syntax{"/", CodePage::system()};
-#endif
     return syntax;
 }
 
