@@ -62,7 +62,7 @@ double startInKavelo(TForm1& f1, int row, QRgb colour)
     guarded([&] { f1.ListBox1DblClick(); });
     const double ms = waitForColour(clock, colour);
     // Out of mpv's way; the next start closes it.
-    f1.MediaPause();
+    f1.playback().perform(PlaybackController::Command::Pause);
     f1.videoWindow().hide();
     return ms;
 }
@@ -152,7 +152,7 @@ int main(int argc, char* argv[])
     std::printf("CPU over 5 s, nothing open: %.1f ms\n", cpuOver(5));
     selectRow(f1, "ListBox1", 0);
     guarded([&] { f1.ListBox1DblClick(); });
-    f1.MediaPause();
+    f1.playback().perform(PlaybackController::Command::Pause);
     cpuOver(1);
     std::printf("CPU over 5 s, movie paused: %.1f ms\n", cpuOver(5));
     const int ticks = 100000;

@@ -14,16 +14,11 @@
 
 namespace kavelo {
 
-namespace {
-// How far a right-button drag of one pixel moves the scrub target.
-constexpr int scrubUnitsPerPixel = 3;
-}
-
-TForm2::TForm2(MediaPlayer& player, std::function<bool()> closeEndsMovie, QPoint place)
-    : ui(std::make_unique<Ui::TForm2>()), MPlay1(player), m_closeEndsMovie(std::move(closeEndsMovie)), m_place(place)
+TForm2::TForm2(PlaybackController& playback, QPoint place)
+    : ui(std::make_unique<Ui::TForm2>()), m_playback(playback), MPlay1(playback.player()), m_place(place)
 {
     ui->setupUi(this);
-    MPlay1.setDisplay(ui->Panel1);
+    m_playback.setDisplay(ui->Panel1);
     ui->Panel1->installEventFilter(this);
     guarded([this] { FormCreate(); });
 }
@@ -55,94 +50,49 @@ void TForm2::showProgress(int position, int length)
 
 void TForm2::Panel1Click()
 {
-    if (MPlay1.DeviceID() == 0)
-        return;
-    if (MPlay1.Mode() == MediaPlayer::mpPlaying)
-        MPlay1.Pause();
-    else
-        MPlay1.Play();
+    m_playback.playOrPause();
 }
 
 void TForm2::Panel1DblClick()
 {
-    if (MPlay1.DeviceID() == 0)
-        return;
-    const MediaPlayer::Action action(MPlay1);
-    MPlay1.Stop();
-    MPlay1.setPosition(0);
-    MPlay1.Play();
+    m_playback.restart();
 }
 
 void TForm2::Panel1MouseDown(Qt::MouseButton button, int x)
 {
-    if (MPlay1.DeviceID() == 0 || button != Qt::RightButton)
-        return;
-    if (MPlay1.Mode() != MediaPlayer::mpPaused)
-        MPlay1.Pause();
-    Dragging = true;
-    DragX = x;
-    DragPos = MPlay1.Position();
+    if (button == Qt::RightButton)
+        m_playback.beginScrub(x);
 }
 
 void TForm2::Panel1MouseMove(int x)
 {
-    if (MPlay1.DeviceID() == 0 || !Dragging)
-        return;
-    const int length = MPlay1.Length();
-    // Wide: a movie of unknown length is as long as an int allows.
-    const qint64 target = qint64(MPlay1.Position()) + qint64(x - DragX) * scrubUnitsPerPixel;
-    if (target < 0)
-        DragPos = 0;
-    else if (target > length)
-        DragPos = length - 1;
-    else
-        DragPos = int(target);
-    showProgress(DragPos, length);
+    if (m_playback.moveScrub(x))
+        showProgress(drag().DragPos, MPlay1.Length());
 }
 
 void TForm2::Panel1MouseUp(Qt::MouseButton button)
 {
-    // A release that no press on the panel began seeks all the same.
-    if (MPlay1.DeviceID() == 0 || button != Qt::RightButton)
-        return;
-    Dragging = false;
-    const MediaPlayer::Action action(MPlay1);
-    MPlay1.setPosition(DragPos);
-    MPlay1.Play();
-}
-
-void TForm2::releaseScrubAt(int position)
-{
-    DragPos = position;
-    Panel1MouseUp(Qt::RightButton);
+    if (button == Qt::RightButton)
+        m_playback.endScrub();
 }
 
 void TForm2::FormKeyDown(int& key, int)
 {
-    if (MPlay1.DeviceID() == 0)
-        return;
-    const MediaPlayer::Action action(MPlay1);
     switch (key) {
     case VK_RETURN:
     case VK_SPACE:
-        if (MPlay1.Mode() != MediaPlayer::mpPlaying)
-            MPlay1.Play();
+        m_playback.play();
         break;
     case VK_HOME:
-        Panel1DblClick();
+        m_playback.restart();
         break;
     case VK_LEFT:
     case VK_RIGHT:
-        if (MPlay1.Mode() != MediaPlayer::mpPaused)
-            MPlay1.Pause();
-        MPlay1.setPosition(MPlay1.Position() + (key == VK_LEFT ? -1 : 1));
+        m_playback.step(key == VK_LEFT ? -1 : 1);
         break;
     case VK_UP:
     case VK_DOWN:
-        if (MPlay1.Mode() == MediaPlayer::mpPaused)
-            MPlay1.Play();
-        else
-            MPlay1.Pause();
+        m_playback.resumeOrPause();
         break;
     default:
         break;
@@ -151,13 +101,7 @@ void TForm2::FormKeyDown(int& key, int)
 
 void TForm2::FormClose()
 {
-    if (MPlay1.DeviceID() == 0 || !m_closeEndsMovie())
-        return;
-    // One unit before the end: a Play at the very end would start the movie over.
-    const MediaPlayer::Action action(MPlay1);
-    MPlay1.Stop();
-    MPlay1.setPosition(MPlay1.Length() - 1);
-    MPlay1.Play();
+    m_playback.videoClosed();
 }
 
 bool TForm2::eventFilter(QObject* watched, QEvent* event)

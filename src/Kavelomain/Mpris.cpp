@@ -3,7 +3,7 @@
 
 #include "Errors.h"
 #include "PathRules.h"
-#include "TForm1.h"
+#include "PlaybackController.h"
 
 #include <QCoreApplication>
 #include <QDBusAbstractAdaptor>
@@ -60,7 +60,7 @@ class MprisRoot final : public QDBusAbstractAdaptor {
     Q_PROPERTY(QStringList SupportedMimeTypes READ mimeTypes)
 
 public:
-    explicit MprisRoot(Mpris& mpris) : QDBusAbstractAdaptor(&mpris), m_form(mpris.form) {}
+    explicit MprisRoot(Mpris& mpris) : QDBusAbstractAdaptor(&mpris), m_window(mpris.window) {}
 
     QString identity() const { return QStringLiteral("Kavelo"); }
     QString desktopEntry() const { return QStringLiteral("kavelo"); }
@@ -77,15 +77,15 @@ public slots:
     // As the icon's left click shows the list; a shown list stays.
     void Raise()
     {
-        guarded([this] { showInFront(&m_form); });
+        guarded(m_window.raise);
     }
     void Quit()
     {
-        guarded([this] { m_form.Exit1Click(); });
+        guarded(m_window.quit);
     }
 
 private:
-    TForm1& m_form;
+    const Mpris::Window& m_window;
 };
 
 class MprisPlayer final : public QDBusAbstractAdaptor {
@@ -107,7 +107,10 @@ class MprisPlayer final : public QDBusAbstractAdaptor {
     Q_PROPERTY(bool CanControl READ canControl)
 
 public:
-    explicit MprisPlayer(Mpris& mpris) : QDBusAbstractAdaptor(&mpris), m_form(mpris.form) {}
+    explicit MprisPlayer(Mpris& mpris) : QDBusAbstractAdaptor(&mpris), m_playback(mpris.playback)
+    {
+        connect(&m_playback, &PlaybackController::seeked, this, [this] { emit Seeked(position()); });
+    }
 
     QString playbackStatus() const
     {
@@ -120,12 +123,12 @@ public:
             return QStringLiteral("Stopped");
         }
     }
-    QString loopStatus() const { return m_form.repeats() ? QStringLiteral("Playlist") : QStringLiteral("None"); }
+    QString loopStatus() const { return m_playback.repeats() ? QStringLiteral("Playlist") : QStringLiteral("None"); }
     // Repeating one movie is not a thing the player does; "Track" leaves the option alone.
     void setLoopStatus(const QString& status)
     {
         if (status == QLatin1String("Playlist") || status == QLatin1String("None"))
-            guarded([&] { m_form.setRepeats(status == QLatin1String("Playlist")); });
+            guarded([&] { m_playback.setRepeats(status == QLatin1String("Playlist")); });
     }
     double one() const { return 1.0; }
     QVariantMap metadata() const
@@ -142,58 +145,44 @@ public:
             data.insert(QStringLiteral("mpris:length"), microseconds(player(), player().Length()));
         return data;
     }
-    qlonglong position() const { return microseconds(player(), player().Position()); }
-    bool canGoNext() const { return m_form.nextEntry() >= 0; }
-    bool canGoPrevious() const { return m_form.previousEntry() >= 0; }
-    bool canPlay() const { return isOpen() || !m_form.playlist()->isEmpty(); }
-    bool isOpen() const { return player().DeviceID() != 0; }
+    qlonglong position() const { return microseconds(player(), m_playback.shownPosition()); }
+    bool canGoNext() const { return m_playback.nextEntry() >= 0; }
+    bool canGoPrevious() const { return m_playback.previousEntry() >= 0; }
+    bool canPlay() const { return m_playback.canPlay(); }
+    bool isOpen() const { return m_playback.isOpen(); }
     bool canControl() const { return true; }
 
 public slots:
-    void PlayPause() { act(&TForm1::MediaPlayPause); }
-    void Play() { act(&TForm1::MediaPlay); }
-    void Pause() { act(&TForm1::MediaPause); }
-    void Stop() { act(&TForm1::MediaStop); }
-    void Next() { act(&TForm1::MediaNext); }
-    void Previous() { act(&TForm1::MediaPrevious); }
+    void PlayPause() { m_playback.perform(Command::PlayPause); }
+    void Play() { m_playback.perform(Command::Play); }
+    void Pause() { m_playback.perform(Command::Pause); }
+    void Stop() { m_playback.perform(Command::Stop); }
+    void Next() { m_playback.perform(Command::Next); }
+    void Previous() { m_playback.perform(Command::Previous); }
     void Seek(qlonglong offset)
     {
-        if (!isOpen())
-            return;
-        // Clamped as a scrub's target: past the end plays the last unit, and the list moves on.
-        const int length = player().Length();
-        const qint64 target = player().Position() + qint64(units(player(), offset));
-        seekTo(target < 0 ? 0 : target > length ? length - 1 : int(target));
+        guarded([&] { m_playback.seekBy(units(player(), offset)); });
     }
     void SetPosition(const QDBusObjectPath& track, qlonglong place)
     {
         if (!isOpen() || track != trackId(player()) || place < 0 || place > microseconds(player(), player().Length()))
             return;
-        seekTo(units(player(), place));
+        guarded([&] { m_playback.seek(units(player(), place)); });
     }
 
 signals:
     void Seeked(qlonglong position);
 
 private:
-    const MediaPlayer& player() const { return m_form.player(); }
-    void act(void (TForm1::*action)())
-    {
-        TForm1& form = m_form;
-        guarded([&form, action] { (form.*action)(); });
-    }
-    void seekTo(int target)
-    {
-        if (guarded([&] { m_form.MediaSeek(target); }))
-            emit Seeked(position());
-    }
+    using Command = PlaybackController::Command;
+    const MediaPlayer& player() const { return m_playback.player(); }
 
-    TForm1& m_form;
+    PlaybackController& m_playback;
 };
 
 } // namespace
 
-Mpris::Mpris(TForm1& form) : form(form)
+Mpris::Mpris(PlaybackController& playback, Window window) : playback(playback), window(std::move(window))
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())

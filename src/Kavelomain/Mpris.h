@@ -4,17 +4,24 @@
 #include <QObject>
 #include <QString>
 #include <QVariantMap>
+#include <functional>
 
 namespace kavelo {
 
-class TForm1;
+class PlaybackController;
 
 // The player on the session bus as MPRIS2 describes it, so that the desktop's
 // "now playing" controls and playerctl find it. Every command goes through
-// the list window's media actions. Without a session bus it does nothing.
+// playback's own. Without a session bus it does nothing.
 class Mpris final : public QObject {
 public:
-    explicit Mpris(TForm1& form);
+    // What the desktop may ask of the program's windows.
+    struct Window {
+        std::function<void()> raise;
+        std::function<void()> quit;
+    };
+
+    Mpris(PlaybackController& playback, Window window);
     ~Mpris() override;
 
     // The bus name taken, empty when there is none.
@@ -22,7 +29,8 @@ public:
     // Sends PropertiesChanged for what changed since the last call.
     void refresh();
 
-    TForm1& form;
+    PlaybackController& playback;
+    const Window window;
 
 private:
     QVariantMap m_published;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "MediaPlayer.h"
+#include "PlaybackController.h"
 #include "PlaylistModel.h"
 #include "SettingsFiles.h"
 #include "SettingsSaver.h"
@@ -67,30 +68,17 @@ public:
     // tray.cpp
     void WMTrayIcon(int mouseMessage);
 
-    // desktop.cpp: what media keys and the desktop's player controls do, through the windows' own commands
-    void MediaPlayPause();
-    void MediaPlay();
-    void MediaPause();
-    void MediaStop();
-    void MediaNext();
-    void MediaPrevious();
-    // Seeks and plays as the release of a scrub does.
-    void MediaSeek(int position);
-    void setRepeats(bool repeat);
-
+    // Playback's rules and commands, for every window and the desktop's controls.
+    PlaybackController& playback() const { return *m_playback; }
     // The entry started last, -1 when none is.
-    int playIndex() const { return PlayIndex; }
-    // The entries in list order; null once the close sequence has run.
-    const PlaylistModel* playlist() const { return PathList.get(); }
+    int playIndex() const { return m_playback->playIndex(); }
     const MediaPlayer& player() const { return MPlay1; }
-    // The video window; it lives as long as this one.
-    TForm2& videoWindow() const { return *Form2; }
     // Index of the selected entry, -1 when none is selected.
     int selectedIndex() const;
-    // The entry MediaNext or MediaPrevious would start, -1 when there is none.
-    int nextEntry() const;
-    int previousEntry() const;
-    bool repeats() const;
+    // The entries in list order; null once the close sequence has run.
+    const PlaylistModel* playlist() const { return PathList.get(); }
+    // The video window; it lives as long as this one.
+    TForm2& videoWindow() const { return *Form2; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -107,16 +95,11 @@ private:
     void bindCommands();
 
     // editing.cpp
-    // Folder part followed by display name.
-    QByteArray fullPath(int i) const;
     // Selects entry i; an index that names no entry leaves none selected.
     void selectEntry(int i);
 
-    // playback.cpp: the options Snd1 and Disp1 by what they do.
-    bool closingVideoEndsMovie() const;
+    // playback.cpp: the option Disp1 by what it does.
     bool videoHidden() const;
-    // Closes and reports a movie that plays but has not moved for stallPolls polls.
-    void checkStill(int position);
 
     // tray.cpp
     void addTrayIcon();
@@ -144,17 +127,15 @@ private:
 
     // Where the settings are read and written, chosen once at start.
     const SettingsFiles settingsFiles;
-    int PlayIndex = -1;
     // The entries, folder part and display name together; ListBox1 shows
     // them. Released by the close sequence: null from then on means closed.
     std::unique_ptr<PlaylistModel> PathList;
     int DispLeft = 0;
     int DispTop = 0;
     MediaPlayer MPlay1;
+    // PlayIndex and the rules of playback; built once the menu's options are.
+    std::unique_ptr<PlaybackController> m_playback;
     QTimer Timer1;
-    // playback.cpp: the position the poll saw last, and for how many polls since it has stood still.
-    int m_lastPosition = -1;
-    int m_stillPolls = 0;
 
     // The parts described in Kavelomain.ui, under their names there.
     std::unique_ptr<Ui::TForm1> ui;

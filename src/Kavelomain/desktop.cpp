@@ -6,7 +6,6 @@
 #include "Mpris.h"
 #include "ScreenSaverInhibitor.h"
 #include "TForm2.h"
-#include "VirtualKeys.h"
 
 #include <QKeyEvent>
 
@@ -19,40 +18,37 @@ namespace {
 // as the desktops' own media-key handlers have it.
 class MediaKeys final : public QObject {
 public:
-    explicit MediaKeys(TForm1& form) : QObject(&form), m_form(form) {}
+    MediaKeys(QObject* parent, PlaybackController& playback) : QObject(parent), m_playback(playback) {}
 
     bool eventFilter(QObject*, QEvent* event) override
     {
         if (event->type() != QEvent::KeyPress)
             return false;
-        void (TForm1::*action)() = nullptr;
+        using Command = PlaybackController::Command;
         switch (static_cast<QKeyEvent*>(event)->key()) {
         case Qt::Key_MediaPlay:
         case Qt::Key_MediaTogglePlayPause:
-            action = &TForm1::MediaPlayPause;
-            break;
+            m_playback.perform(Command::PlayPause);
+            return true;
         case Qt::Key_MediaPause:
-            action = &TForm1::MediaPause;
-            break;
+            m_playback.perform(Command::Pause);
+            return true;
         case Qt::Key_MediaStop:
-            action = &TForm1::MediaStop;
-            break;
+            m_playback.perform(Command::Stop);
+            return true;
         case Qt::Key_MediaNext:
-            action = &TForm1::MediaNext;
-            break;
+            m_playback.perform(Command::Next);
+            return true;
         case Qt::Key_MediaPrevious:
-            action = &TForm1::MediaPrevious;
-            break;
+            m_playback.perform(Command::Previous);
+            return true;
         default:
             return false;
         }
-        TForm1& form = m_form;
-        guarded([&form, action] { (form.*action)(); });
-        return true;
     }
 
 private:
-    TForm1& m_form;
+    PlaybackController& m_playback;
 };
 
 // Whether the video window can be seen changes with these.
@@ -85,7 +81,7 @@ private:
 
 void TForm1::linkDesktop()
 {
-    auto* keys = new MediaKeys(*this);
+    auto* keys = new MediaKeys(this, *m_playback);
     installEventFilter(keys);
     Form2->installEventFilter(keys);
 
@@ -104,7 +100,7 @@ void TForm1::linkDesktop()
     connect(PathList.get(), &PlaylistModel::modelReset, &m_desktopUpdate, update);
 
     m_screenSaver = std::make_unique<ScreenSaverInhibitor>();
-    m_mpris = std::make_unique<Mpris>(*this);
+    m_mpris = std::make_unique<Mpris>(*m_playback, Mpris::Window{[this] { showInFront(this); }, [this] { Exit1Click(); }});
 }
 
 bool TForm1::playingInView() const
@@ -127,92 +123,6 @@ void TForm1::unlinkDesktop()
     MPlay1.setChangeHandler(nullptr);
     m_mpris.reset();
     m_screenSaver.reset();
-}
-
-void TForm1::MediaPlayPause()
-{
-    if (MPlay1.DeviceID() == 0)
-        MediaPlay();
-    else
-        Form2->Panel1Click();
-}
-
-void TForm1::MediaPlay()
-{
-    if (MPlay1.DeviceID() != 0) {
-        int key = VK_RETURN;
-        Form2->FormKeyDown(key, 0);
-        return;
-    }
-    // Nothing open: the selected entry starts, or the first.
-    if (selectedIndex() < 0)
-        selectEntry(0);
-    ListBox1DblClick();
-}
-
-void TForm1::MediaPause()
-{
-    if (MPlay1.Mode() == MediaPlayer::mpPlaying)
-        Form2->Panel1Click();
-}
-
-void TForm1::MediaStop()
-{
-    if (MPlay1.DeviceID() == 0)
-        return;
-    // As the restart does, without playing on.
-    const MediaPlayer::Action action(MPlay1);
-    MPlay1.Stop();
-    MPlay1.setPosition(0);
-}
-
-int TForm1::nextEntry() const
-{
-    if (PlayIndex + 1 < PathList->size())
-        return PlayIndex + 1;
-    return repeats() && !PathList->isEmpty() ? 0 : -1;
-}
-
-int TForm1::previousEntry() const
-{
-    if (PlayIndex > 0 && PlayIndex <= PathList->size())
-        return PlayIndex - 1;
-    return repeats() && PlayIndex == 0 ? PathList->size() - 1 : -1;
-}
-
-void TForm1::MediaNext()
-{
-    const int next = nextEntry();
-    if (next < 0)
-        return;
-    selectEntry(next);
-    ListBox1DblClick();
-}
-
-void TForm1::MediaPrevious()
-{
-    const int previous = previousEntry();
-    if (previous < 0)
-        return;
-    selectEntry(previous);
-    ListBox1DblClick();
-}
-
-void TForm1::MediaSeek(int position)
-{
-    if (MPlay1.DeviceID() == 0)
-        return;
-    Form2->releaseScrubAt(position);
-}
-
-bool TForm1::repeats() const
-{
-    return ui->Rep1->isChecked();
-}
-
-void TForm1::setRepeats(bool repeat)
-{
-    ui->Rep1->setChecked(repeat);
 }
 
 } // namespace kavelo

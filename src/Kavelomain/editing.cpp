@@ -4,11 +4,6 @@
 
 namespace kavelo {
 
-QByteArray TForm1::fullPath(int i) const
-{
-    return PathList->fullPath(i);
-}
-
 int TForm1::selectedIndex() const
 {
     const QModelIndexList selected = ui->ListBox1->selectionModel()->selectedIndexes();
@@ -26,15 +21,14 @@ void TForm1::Delete1Click()
     if (i < 0)
         return;
     PathList->removeAt(i);
-    if (i == PlayIndex)
-        PlayIndex = i - 1;
+    m_playback->entryRemoved(i);
     selectEntry(-1);
 }
 
 void TForm1::DelAll1Click()
 {
     PathList->clear();
-    PlayIndex = -1;
+    m_playback->listCleared();
 }
 
 void TForm1::Up1Click()
@@ -43,8 +37,7 @@ void TForm1::Up1Click()
     if (i < 1)
         return;
     PathList->exchangeWithNext(i - 1);
-    if (i == PlayIndex)
-        PlayIndex = i - 1;
+    m_playback->entryMoved(i, i - 1);
     selectEntry(i - 1);
 }
 
@@ -54,8 +47,7 @@ void TForm1::Down1Click()
     if (i < 0 || i > PathList->size() - 2)
         return;
     PathList->exchangeWithNext(i);
-    if (i == PlayIndex)
-        PlayIndex = i + 1;
+    m_playback->entryMoved(i, i + 1);
     selectEntry(i + 1);
 }
 

@@ -42,7 +42,10 @@ TForm1::TForm1(std::unique_ptr<MediaBackend> backend, SettingsFiles settingsFile
     ui->setupUi(this);
     PathList = std::make_unique<PlaylistModel>();
     ui->ListBox1->setModel(PathList.get());
-    PlayIndex = -1;
+    m_playback = std::make_unique<PlaybackController>(
+        MPlay1, PathList, PlaybackController::Options{ui->Next1, ui->Rep1, ui->Snd1},
+        PlaybackController::ListWindow{[this] { return selectedIndex(); }, [this](int i) { selectEntry(i); },
+                                       [this](const QByteArray& fullPath) { PlayFile(fullPath); }});
     setAcceptDrops(true);
     // Found by its name, as the parts of the .ui are.
     Timer1.setObjectName(QStringLiteral("Timer1"));
@@ -53,7 +56,7 @@ TForm1::TForm1(std::unique_ptr<MediaBackend> backend, SettingsFiles settingsFile
     winId();
     // A failure shows its box; the window is complete all the same and the video window follows.
     guarded([this] { FormCreate(); });
-    Form2 = std::make_unique<TForm2>(MPlay1, [this] { return closingVideoEndsMovie(); }, QPoint(DispLeft, DispTop));
+    Form2 = std::make_unique<TForm2>(*m_playback, QPoint(DispLeft, DispTop));
     linkDesktop();
     saveSettingsOnChange();
 }

@@ -53,7 +53,7 @@ struct Program : TestProgram {
         if (state == "paused") {
             f2.Panel1Click();
         } else if (state == "stopped") {
-            f1.MediaStop();
+            f1.playback().perform(PlaybackController::Command::Stop);
             engine->pos = pos;
         } else if (state == "end") {
             engine->pos = movieLength;
@@ -75,7 +75,10 @@ private slots:
     void placedWhereTheListWindowSaysAndHidden()
     {
         MediaPlayer player(std::make_unique<ScriptedBackend>());
-        TForm2 form(player, [] { return true; }, QPoint(37, 54));
+        const auto list = std::make_unique<PlaylistModel>();
+        QAction next, repeat, closeEnds;
+        PlaybackController playback(player, list, {&next, &repeat, &closeEnds}, {});
+        TForm2 form(playback, QPoint(37, 54));
         QCOMPARE(form.pos(), QPoint(37, 54));
         QVERIFY(!form.isVisible());
         QVERIFY(!form.drag().Dragging);
@@ -349,7 +352,7 @@ private slots:
             QTest::mouseRelease(panel, Qt::RightButton, {}, from + QPoint(20, 0));
             QCOMPARE(p.player.Position(), 110);
         } else if (input == "desktop seek") {
-            QVERIFY(guarded([&] { p.f1.MediaSeek(300); }));
+            QVERIFY(guarded([&] { p.f1.playback().seek(300); }));
         } else if (input == "Home") {
             QTest::keyClick(&p.f2, Qt::Key_Home);
         } else if (input == "Left") {

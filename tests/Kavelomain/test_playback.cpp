@@ -301,13 +301,11 @@ private slots:
         QTest::addColumn<int>("nextIndex");
         QTest::addColumn<QByteArray>("nextLoad"); // empty: nothing opened
 
+        // Which entry follows which is playback's own rule, tested without a window; these are what the windows show of it.
         QTest::newRow("next entry") << 3 << 0 << 0 << false << 1 << QByteArray("/movies/b.avi");
-        QTest::newRow("middle to last") << 3 << 1 << 0 << false << 2 << QByteArray("/movies/c.mpg");
         QTest::newRow("last, repeat") << 3 << 2 << 0 << true << 0 << QByteArray("/movies/a.mpg");
         QTest::newRow("last, no repeat") << 3 << 2 << 0 << false << -1 << QByteArray();
-        QTest::newRow("one entry, repeat") << 1 << 0 << 0 << true << 0 << QByteArray("/movies/a.mpg");
         QTest::newRow("past the end, repeat") << 3 << 2 << 2 << true << 0 << QByteArray("/movies/c.mpg");
-        QTest::newRow("past the end, no repeat") << 3 << 2 << 2 << false << -1 << QByteArray();
     }
     void endOfMovie()
     {

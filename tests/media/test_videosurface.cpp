@@ -215,7 +215,10 @@ private slots:
         QFETCH(VideoOutput, output);
         RecordingBoxes boxes;
         MediaPlayer player(std::make_unique<MpvBackend>(output));
-        TForm2 form(player, [] { return true; }, QPoint(0, 0));
+        const auto list = std::make_unique<PlaylistModel>();
+        QAction next, repeat, closeEnds;
+        PlaybackController playback(player, list, {&next, &repeat, &closeEnds}, {});
+        TForm2 form(playback, QPoint(0, 0));
         player.setFileName(KAVELO_TEST_DATA "/blue.avi");
         player.Open();
         form.resize(player.DisplayRect().size() / form.devicePixelRatioF());
