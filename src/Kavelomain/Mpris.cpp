@@ -91,12 +91,74 @@ private:
 class MprisPlayer final : public QDBusAbstractAdaptor {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.mpris.MediaPlayer2.Player")
+    // As the interface's own description has it, with which properties signal their changes.
+    Q_CLASSINFO("D-Bus Introspection",
+                "<interface name='org.mpris.MediaPlayer2.Player'>"
+                "<method name='Next'/>"
+                "<method name='Previous'/>"
+                "<method name='Pause'/>"
+                "<method name='PlayPause'/>"
+                "<method name='Stop'/>"
+                "<method name='Play'/>"
+                "<method name='Seek'>"
+                "<arg name='Offset' type='x' direction='in'/>"
+                "</method>"
+                "<method name='SetPosition'>"
+                "<arg name='TrackId' type='o' direction='in'/>"
+                "<arg name='Position' type='x' direction='in'/>"
+                "</method>"
+                "<signal name='Seeked'>"
+                "<arg name='Position' type='x'/>"
+                "</signal>"
+                "<property name='PlaybackStatus' type='s' access='read'>"
+                "<annotation name='org.freedesktop.DBus.Property.EmitsChangedSignal' value='true'/>"
+                "</property>"
+                "<property name='LoopStatus' type='s' access='readwrite'>"
+                "<annotation name='org.freedesktop.DBus.Property.EmitsChangedSignal' value='true'/>"
+                "</property>"
+                "<property name='Rate' type='d' access='readwrite'>"
+                "<annotation name='org.freedesktop.DBus.Property.EmitsChangedSignal' value='true'/>"
+                "</property>"
+                "<property name='Metadata' type='a{sv}' access='read'>"
+                "<annotation name='org.freedesktop.DBus.Property.EmitsChangedSignal' value='true'/>"
+                "</property>"
+                "<property name='Volume' type='d' access='readwrite'>"
+                "<annotation name='org.freedesktop.DBus.Property.EmitsChangedSignal' value='true'/>"
+                "</property>"
+                "<property name='Position' type='x' access='read'>"
+                "<annotation name='org.freedesktop.DBus.Property.EmitsChangedSignal' value='false'/>"
+                "</property>"
+                "<property name='MinimumRate' type='d' access='read'>"
+                "<annotation name='org.freedesktop.DBus.Property.EmitsChangedSignal' value='true'/>"
+                "</property>"
+                "<property name='MaximumRate' type='d' access='read'>"
+                "<annotation name='org.freedesktop.DBus.Property.EmitsChangedSignal' value='true'/>"
+                "</property>"
+                "<property name='CanGoNext' type='b' access='read'>"
+                "<annotation name='org.freedesktop.DBus.Property.EmitsChangedSignal' value='true'/>"
+                "</property>"
+                "<property name='CanGoPrevious' type='b' access='read'>"
+                "<annotation name='org.freedesktop.DBus.Property.EmitsChangedSignal' value='true'/>"
+                "</property>"
+                "<property name='CanPlay' type='b' access='read'>"
+                "<annotation name='org.freedesktop.DBus.Property.EmitsChangedSignal' value='true'/>"
+                "</property>"
+                "<property name='CanPause' type='b' access='read'>"
+                "<annotation name='org.freedesktop.DBus.Property.EmitsChangedSignal' value='true'/>"
+                "</property>"
+                "<property name='CanSeek' type='b' access='read'>"
+                "<annotation name='org.freedesktop.DBus.Property.EmitsChangedSignal' value='true'/>"
+                "</property>"
+                "<property name='CanControl' type='b' access='read'>"
+                "<annotation name='org.freedesktop.DBus.Property.EmitsChangedSignal' value='false'/>"
+                "</property>"
+                "</interface>")
     Q_PROPERTY(QString PlaybackStatus READ playbackStatus)
     Q_PROPERTY(QString LoopStatus READ loopStatus WRITE setLoopStatus)
-    Q_PROPERTY(double Rate READ one)
+    Q_PROPERTY(double Rate READ one WRITE setRate)
     Q_PROPERTY(double MinimumRate READ one)
     Q_PROPERTY(double MaximumRate READ one)
-    Q_PROPERTY(double Volume READ one)
+    Q_PROPERTY(double Volume READ volume WRITE setVolume)
     Q_PROPERTY(QVariantMap Metadata READ metadata)
     Q_PROPERTY(qlonglong Position READ position)
     Q_PROPERTY(bool CanGoNext READ canGoNext)
@@ -131,6 +193,14 @@ public:
             guarded([&] { m_playback.setRepeats(status == QLatin1String("Playlist")); });
     }
     double one() const { return 1.0; }
+    // Movies play at their own speed only.
+    void setRate(double) {}
+    double volume() const { return player().volume(); }
+    // Kept for this run of the program only, not in the settings.
+    void setVolume(double volume)
+    {
+        guarded([&] { m_playback.setVolume(volume); });
+    }
     QVariantMap metadata() const
     {
         if (!isOpen())
@@ -220,7 +290,7 @@ void Mpris::refresh()
     const auto* player = findChild<MprisPlayer*>();
     QVariantMap changed;
     for (const char* name : {"PlaybackStatus", "LoopStatus", "Metadata", "CanGoNext", "CanGoPrevious", "CanPlay",
-                             "CanPause", "CanSeek"}) {
+                             "CanPause", "CanSeek", "Volume"}) {
         const QString key = QString::fromLatin1(name);
         const QVariant value = player->property(name);
         if (m_published.value(key) != value) {

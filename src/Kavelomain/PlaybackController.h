@@ -57,6 +57,7 @@ public:
     const MediaPlayer& player() const { return m_player; }
     bool isOpen() const { return m_player.DeviceID() != 0; }
     void setDisplay(QWidget* panel) { m_player.setDisplay(panel); }
+    void setVolume(double volume) { m_player.setVolume(volume); }
     // The entry started last, -1 when none is.
     int playIndex() const { return PlayIndex; }
     bool repeats() const;

@@ -39,6 +39,8 @@ public:
     virtual void setPaused(bool paused, QDeadlineTimer deadline) = 0;
     // Seeks exactly to a position in 0..length and returns when it is there.
     virtual void seek(int position, QDeadlineTimer deadline) = 0;
+    // Loudness of what is loaded, from 0 (silent) to 1 (as the file has it); never waits.
+    virtual void setVolume(double volume) = 0;
     // The position in units, not beyond length.
     virtual int position() = 0;
     // Playback has run into the end of the file (the engine then holds still).

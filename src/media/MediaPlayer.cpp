@@ -5,6 +5,7 @@
 
 #include <QScopeGuard>
 #include <algorithm>
+#include <cmath>
 
 namespace kavelo {
 
@@ -64,10 +65,22 @@ void MediaPlayer::Open()
     m_length = std::max(info.length, 0);
     m_displayRect = QRect(QPoint(0, 0), info.displaySize);
     m_unitsPerSecond = info.unitsPerSecond;
+    m_backend->setVolume(m_volume);
     m_state = State::Stopped;
     m_deviceId = m_nextDeviceId;
     // Device identifiers are 16 bits and never 0.
     m_nextDeviceId = m_nextDeviceId == 0xFFFF ? 1 : m_nextDeviceId + 1;
+    changed();
+}
+
+void MediaPlayer::setVolume(double volume)
+{
+    // A client may send anything: beyond the ends is the end, not a number is nothing.
+    if (std::isnan(volume))
+        return;
+    m_volume = std::clamp(volume, 0.0, 1.0);
+    if (m_deviceId != 0)
+        m_backend->setVolume(m_volume);
     changed();
 }
 

@@ -67,6 +67,9 @@ public:
     void setPosition(int position);
     int Length() const;
     int Mode() const;
+    // From 0 (silent) to 1 (as the file has it), kept from one file to the next.
+    double volume() const { return m_volume; }
+    void setVolume(double volume);
     // Natural size of the picture at the origin; empty without video.
     QRect DisplayRect() const { return m_displayRect; }
     // How many of the device's units make a second.
@@ -90,6 +93,7 @@ private:
     mutable int m_length = 0;
     QRect m_displayRect;
     double m_unitsPerSecond = 25;
+    double m_volume = 1;
     std::function<void()> m_changed;
     enum class State { Stopped, Playing, Paused } m_state = State::Stopped;
 };

@@ -611,6 +611,14 @@ void MpvBackend::setPaused(bool paused, QDeadlineTimer deadline)
         d->timePos = timePos.value.toDouble();
 }
 
+void MpvBackend::setVolume(double volume)
+{
+    if (!d->mpv)
+        return;
+    double percent = volume * 100;
+    libmpv().set_property_async(d->mpv, 0, "volume", MPV_FORMAT_DOUBLE, &percent);
+}
+
 void MpvBackend::seek(int position, QDeadlineTimer deadline)
 {
     if (d->entryId < 0)

@@ -28,6 +28,7 @@ public:
     void unload(QDeadlineTimer deadline) override;
     void setPaused(bool paused, QDeadlineTimer deadline) override;
     void seek(int position, QDeadlineTimer deadline) override;
+    void setVolume(double volume) override;
     int position() override;
     bool atEnd() override;
 

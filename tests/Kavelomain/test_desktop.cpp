@@ -7,6 +7,7 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusReply>
+#include <QXmlStreamReader>
 #include <QtTest>
 
 using namespace kavelo;
@@ -97,15 +98,55 @@ QString playerctl(const QStringList& arguments)
     return QString::fromUtf8(client.readAllStandardOutput()).trimmed();
 }
 
+// What dbus-send printed for a call to the player's object, or "failed: ..." when it failed.
+QString callPlayer(const QString& method, const QStringList& arguments = {})
+{
+    QProcess client;
+    client.start(QStringLiteral("dbus-send"), QStringList{"--session", "--print-reply", "--dest=" + mprisName,
+                                                          "/org/mpris/MediaPlayer2", method} + arguments);
+    QSignalSpy finished(&client, &QProcess::finished);
+    if (!finished.wait(10000))
+        return QStringLiteral("failed: no end");
+    if (client.exitCode() != 0)
+        return "failed: " + QString::fromUtf8(client.readAllStandardError());
+    return QString::fromUtf8(client.readAllStandardOutput());
+}
+
 // Calls a method of the player's root interface as another program would.
 bool callRoot(const QString& method)
 {
-    QProcess client;
-    client.start(QStringLiteral("dbus-send"), {"--session", "--print-reply", "--dest=" + mprisName,
-                                               "/org/mpris/MediaPlayer2", "org.mpris.MediaPlayer2." + method});
-    QSignalSpy finished(&client, &QProcess::finished);
-    return finished.wait(10000) && client.exitCode() == 0;
+    return !callPlayer("org.mpris.MediaPlayer2." + method).startsWith("failed");
 }
+
+// The position playerctl reads, in microseconds.
+qint64 positionRead()
+{
+    bool ok = false;
+    const double seconds = playerctl({"position"}).toDouble(&ok);
+    return ok ? qRound64(seconds * 1e6) : -1;
+}
+
+// Seeked of the player, as a client on a connection of its own sees it.
+class SeekedWatch : public QObject {
+    Q_OBJECT
+
+public:
+    explicit SeekedWatch(const QByteArray& address)
+        : m_bus(QDBusConnection::connectToBus(QString::fromLatin1(address), QStringLiteral("seeked")))
+    {
+        m_bus.connect(mprisName, "/org/mpris/MediaPlayer2", "org.mpris.MediaPlayer2.Player", "Seeked", this,
+                      SLOT(seeked(qlonglong)));
+    }
+    ~SeekedWatch() override { QDBusConnection::disconnectFromBus(QStringLiteral("seeked")); }
+
+    QList<qlonglong> positions;
+
+private slots:
+    void seeked(qlonglong position) { positions << position; }
+
+private:
+    QDBusConnection m_bus;
+};
 
 // PropertiesChanged of the player, as a client on a connection of its own sees them.
 class PropertyWatch : public QObject {
@@ -360,6 +401,135 @@ private slots:
         QTest::qWait(1100);
         QCOMPARE(watch.seen.value("Metadata").size(), 1);
         QCOMPARE(watch.seen.value("PlaybackStatus").size(), 2);
+    }
+
+    // Whatever makes the position jump, clients that follow it through Seeked learn the new one.
+    void everyJumpIsSeeked_data()
+    {
+        QTest::addColumn<QString>("jump");
+        QTest::addColumn<int>("position"); // frames at 25 a second; the movie stood at 10
+        QTest::newRow("scrub released") << "scrub" << 40;
+        QTest::newRow("double-click restart") << "double-click" << 0;
+        QTest::newRow("Home") << "Home" << 0;
+        QTest::newRow("Left") << "Left" << 9;
+        QTest::newRow("Right") << "Right" << 11;
+        QTest::newRow("playerctl seek") << "seek" << 15;
+        QTest::newRow("playerctl set position") << "set position" << 30;
+        QTest::newRow("playerctl stop") << "stop" << 0;
+    }
+    void everyJumpIsSeeked()
+    {
+        QFETCH(QString, jump);
+        QFETCH(int, position);
+        Program program;
+        SeekedWatch watch(bus->address);
+        program.start(1);
+        program.engine->advance(10);
+        if (jump == "scrub") {
+            program.f2.Panel1MouseDown(Qt::RightButton, 100);
+            program.f2.Panel1MouseMove(110);
+            program.f2.Panel1MouseUp(Qt::RightButton);
+        } else if (jump == "double-click") {
+            program.f2.Panel1DblClick();
+        } else if (jump == "seek") {
+            QCOMPARE(playerctl({"position", "0.2+"}), QString());
+        } else if (jump == "set position") {
+            QCOMPARE(playerctl({"position", "1.2"}), QString());
+        } else if (jump == "stop") {
+            QCOMPARE(playerctl({"stop"}), QString());
+        } else {
+            QTest::keyClick(&program.f2, jump == "Home" ? Qt::Key_Home : jump == "Left" ? Qt::Key_Left : Qt::Key_Right);
+        }
+        QTRY_COMPARE(watch.positions.size(), 1);
+        QCOMPARE(watch.positions[0], position * 40000);
+        QVERIFY(qAbs(positionRead() - watch.positions[0]) <= 40000);
+        QTest::qWait(50);
+        QCOMPARE(watch.positions.size(), 1);
+    }
+
+    // During a scrub the position clients read is the frame the window shows; the movie stays where it was.
+    void positionFollowsTheScrub()
+    {
+        Program program;
+        SeekedWatch watch(bus->address);
+        program.start(1);
+        program.engine->advance(10);
+        program.f2.Panel1MouseDown(Qt::RightButton, 100);
+        program.f2.Panel1MouseMove(105);
+        QCOMPARE(program.f2.drag().DragPos, 25);
+        QCOMPARE(positionRead(), 25 * 40000);
+        QVERIFY(program.f2.windowTitle().endsWith("[25/50]"));
+        program.f2.Panel1MouseMove(90);
+        QCOMPARE(positionRead(), 0);
+        QCOMPARE(program.f1.player().Position(), 10);
+        QVERIFY(watch.positions.isEmpty());
+    }
+
+    // Volume is set, read back and signalled; it holds for the next movie too, within 0 and 1.
+    void volumeThroughPlayerctl()
+    {
+        Program program;
+        PropertyWatch watch(bus->address);
+        program.start(1);
+        QCOMPARE(playerctl({"volume"}), "1.000000");
+        QCOMPARE(playerctl({"volume", "0.5"}), QString());
+        QCOMPARE(program.engine->volume, 0.5);
+        QCOMPARE(playerctl({"volume"}), "0.500000");
+        QTRY_COMPARE(watch.seen.value("Volume"), (QVariantList{1.0, 0.5}));
+
+        QCOMPARE(playerctl({"next"}), QString());
+        QCOMPARE(program.f1.playIndex(), 2);
+        program.engine->volume = -1;
+        program.start(0);
+        QCOMPARE(program.engine->volume, 0.5);
+
+        QCOMPARE(playerctl({"volume", "1.5"}), QString());
+        QCOMPARE(program.engine->volume, 1.0);
+        QCOMPARE(playerctl({"volume", "0.2-"}), QString());
+        QCOMPARE(playerctl({"volume"}), "0.800000");
+        QTRY_COMPARE(watch.seen.value("Volume"), (QVariantList{1.0, 0.5, 1.0, 0.8}));
+        QVERIFY(program.boxes.errors.isEmpty());
+    }
+
+    // What tools read of the player's description: which properties signal, which may be set.
+    void descriptionAsToolsReadIt()
+    {
+        Program program;
+        program.start(1);
+        const QString description = callPlayer("org.freedesktop.DBus.Introspectable.Introspect");
+        QXmlStreamReader xml(description.mid(description.indexOf('<'), description.lastIndexOf('>') + 1 - description.indexOf('<')));
+        QMap<QString, QString> access;
+        QMap<QString, QString> signalled;
+        bool inPlayer = false;
+        QString property;
+        while (!xml.atEnd()) {
+            if (xml.readNext() != QXmlStreamReader::StartElement)
+                continue;
+            const auto attributes = xml.attributes();
+            if (xml.name() == QLatin1String("interface"))
+                inPlayer = attributes.value("name") == QLatin1String("org.mpris.MediaPlayer2.Player");
+            else if (inPlayer && xml.name() == QLatin1String("property"))
+                access[property = attributes.value("name").toString()] = attributes.value("access").toString();
+            else if (inPlayer && xml.name() == QLatin1String("annotation")
+                     && attributes.value("name") == QLatin1String("org.freedesktop.DBus.Property.EmitsChangedSignal"))
+                signalled[property] = attributes.value("value").toString();
+        }
+        QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+        QCOMPARE(signalled.value("Position"), "false");
+        QCOMPARE(signalled.value("CanControl"), "false");
+        for (const char* name : {"PlaybackStatus", "Metadata", "Volume", "CanGoNext", "CanSeek", "Rate"})
+            QCOMPARE(signalled.value(name), "true");
+        QCOMPARE(access.value("Volume"), "readwrite");
+        QCOMPARE(access.value("Rate"), "readwrite");
+        QCOMPARE(access.value("Position"), "read");
+        QCOMPARE(signalled.keys(), access.keys());
+
+        // Another rate is not an error, and changes nothing.
+        const QString properties = QStringLiteral("org.freedesktop.DBus.Properties.");
+        QVERIFY(!callPlayer(properties + "Set", {"string:org.mpris.MediaPlayer2.Player", "string:Rate", "variant:double:2"})
+                     .startsWith("failed"));
+        QVERIFY(callPlayer(properties + "Get", {"string:org.mpris.MediaPlayer2.Player", "string:Rate"}).contains("double 1"));
+        QCOMPARE(program.f1.player().Mode(), int(MediaPlayer::mpPlaying));
     }
 
     void aSecondCopyTakesANameOfItsOwn()

@@ -172,6 +172,39 @@ private slots:
         QVERIFY(m_recording.toneBlocks(clicked + 0.5, clicked + 1.5).isEmpty());
         QVERIFY(boxes.errors.isEmpty());
     }
+
+    // The volume the desktop sets scales the tone as the engine's own volume does (its curve is cubic).
+    void volumeScalesTheSound_data()
+    {
+        QTest::addColumn<double>("volume");
+        QTest::addColumn<double>("gainDb"); // below -100: silence
+        QTest::newRow("half") << 0.5 << 60 * std::log10(0.5);
+        QTest::newRow("silent") << 0.0 << -200.0;
+    }
+    void volumeScalesTheSound()
+    {
+        QFETCH(double, volume);
+        QFETCH(double, gainDb);
+        RecordingBoxes boxes;
+        QTemporaryDir settings;
+        TForm1 f1(std::make_unique<MpvBackend>(), SettingsFiles::single(settings.filePath("kavelo.ini")));
+        f1.AddFile(KAVELO_TEST_DATA "/tone.mpg");
+        part(f1, "Next1")->setChecked(false);
+        selectRow(f1, "ListBox1", 0);
+        f1.playback().setVolume(volume);
+
+        const double from = m_recording.seconds();
+        QVERIFY(guarded([&] { f1.ListBox1DblClick(); }));
+        QTRY_VERIFY_WITH_TIMEOUT(m_recording.seconds() > from + toneSeconds + 1.5, 15000);
+        double loudest = -1000;
+        for (qsizetype i = qsizetype(from * rate); i + blockSize <= m_recording.samples(); i += blockSize)
+            loudest = std::max(loudest, m_recording.levels(i).second);
+        if (gainDb < -100)
+            QVERIFY2(loudest < toneLevel - 60, qPrintable(QString::number(loudest)));
+        else
+            QVERIFY2(qAbs(loudest - (toneLevel + gainDb)) < 3, qPrintable(QString::number(loudest)));
+        QVERIFY(boxes.errors.isEmpty());
+    }
 };
 
 QTEST_MAIN(TestSoundMpv)

@@ -27,6 +27,7 @@ public:
     bool paused = true;
     int pos = 0;
     int length = 0;
+    double volume = 1;
 
     // How long the engine takes to answer a call that waits, by name: "load",
     // "unload", "pause", "run", "seek". A call whose deadline comes first
@@ -71,6 +72,7 @@ public:
         answer("seek", deadline);
         pos = position;
     }
+    void setVolume(double v) override { volume = v; }
     int position() override { return pos; }
     bool atEnd() override { return !loaded.isEmpty() && pos >= length; }
 
