@@ -25,8 +25,9 @@ class Mpris;
 class ScreenSaverInhibitor;
 class TForm2;
 
-// The list window: the playlist, its menus and keys, playback control and
-// the settings. Its handlers are spread over one file per concern.
+// The list window: the playlist, its menus and keys, the video window and
+// the settings; playback goes by PlaybackController. Its handlers are spread
+// over one file per concern.
 class TForm1 : public QMainWindow {
     Q_OBJECT
 
@@ -36,9 +37,6 @@ public:
     TForm1(std::unique_ptr<MediaBackend> backend, SettingsFiles settingsFiles);
     ~TForm1() override;
 
-    // startup.cpp
-    void Exit1Click();
-
     // editing.cpp
     void Delete1Click();
     void DelAll1Click();
@@ -47,22 +45,15 @@ public:
 
     // adding.cpp
     void AddFile(const QByteArray& path);
-    // Adds each in order as AddFile does; the list takes each run of movies in one insertion.
-    void AddFiles(QByteArrayList paths);
     void AddFolder(const QByteArray& folder);
     void WMDropFiles(const QByteArrayList& names);
     void Open1Click();
 
     // playback.cpp
     void ListBox1DblClick();
-    void PlayFile(const QByteArray& fullPath);
     void Timer1Timer();
-    // After Qt has flipped the check mark of Disp1: shows or hides the open movie's window.
-    void Disp1Click();
 
     // menus.cpp
-    void Hide1Click();
-    void DispHide1Click();
     void ListBox1KeyDown(int& key, int shift);
 
     // tray.cpp
@@ -90,16 +81,30 @@ protected:
 private:
     // startup.cpp
     void FormCreate();
+    void Exit1Click();
     void FormClose();
     // Connects every menu item, the list's double-click, keys and context menu, and the poll to their handlers.
     void bindCommands();
+
+    // adding.cpp
+    // Adds each in order as AddFile does; the list takes each run of movies in one insertion.
+    void AddFiles(QByteArrayList paths);
 
     // editing.cpp
     // Selects entry i; an index that names no entry leaves none selected.
     void selectEntry(int i);
 
-    // playback.cpp: the option Disp1 by what it does.
+    // playback.cpp
+    // Opens the movie in the video window, fitted to its picture, and plays it.
+    void PlayFile(const QByteArray& fullPath);
+    // After Qt has flipped the check mark of Disp1: shows or hides the open movie's window.
+    void Disp1Click();
+    // The option Disp1 by what it does.
     bool videoHidden() const;
+
+    // menus.cpp
+    void Hide1Click();
+    void DispHide1Click();
 
     // tray.cpp
     void addTrayIcon();
