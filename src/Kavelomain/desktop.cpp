@@ -103,7 +103,7 @@ void TForm1::linkDesktop()
     connect(PathList.get(), &PlaylistModel::dataChanged, &m_desktopUpdate, update);
     connect(PathList.get(), &PlaylistModel::modelReset, &m_desktopUpdate, update);
 
-    m_screenSaver = std::make_unique<ScreenSaverInhibitor>();
+    m_screenSaver = std::make_unique<ScreenSaverInhibitor>(*Form2);
     m_mpris = std::make_unique<Mpris>(*this);
 }
 
