@@ -50,9 +50,9 @@ const InhibitService freedesktopScreenSaver{screenSaver, "/org/freedesktop/Scree
 
 // A stand-in for service (python3-dbusmock) that hands out cookies 1, 2, ...
 // after answerDelay seconds and records every call.
-class ScreenSaverMock {
+class ServiceMock {
 public:
-    explicit ScreenSaverMock(const InhibitService& service = freedesktopScreenSaver, double answerDelay = 0)
+    explicit ServiceMock(const InhibitService& service = freedesktopScreenSaver, double answerDelay = 0)
         : m_service(service)
     {
         m_mock.start(QStringLiteral("/usr/bin/python3"),
@@ -66,7 +66,7 @@ public:
         if (service.wakes)
             callMock("AddMethod", {"", "SimulateUserActivity", "", "", ""});
     }
-    ~ScreenSaverMock()
+    ~ServiceMock()
     {
         m_mock.terminate();
         m_mock.waitForFinished();
@@ -188,7 +188,7 @@ private slots:
     void screenStaysAwakeWhilePlayingInView()
     {
         QFETCH(Step, step);
-        ScreenSaverMock screen;
+        ServiceMock screen;
         Program program;
         program.option("Rep1")->setChecked(false);
         program.option("Snd1")->setChecked(false);
@@ -247,7 +247,7 @@ private slots:
     {
         QFETCH(InhibitService, service);
         QFETCH(bool, answersLate);
-        ScreenSaverMock screen(service, answersLate ? 1.5 : 0);
+        ServiceMock screen(service, answersLate ? 1.5 : 0);
         Program program;
         program.start(1);
         if (answersLate) {
@@ -276,7 +276,7 @@ private slots:
 
     void noInhibitWhilePlayingUnseen()
     {
-        ScreenSaverMock screen;
+        ServiceMock screen;
         Program program;
         program.option("Disp1")->setChecked(true);
         program.start(0);

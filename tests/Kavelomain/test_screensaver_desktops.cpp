@@ -7,10 +7,10 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
-#include <QDBusReply>
 #include <QProcess>
 #include <QtTest>
 #include <csignal>
+#include <functional>
 #include <memory>
 #include <sys/prctl.h>
 #include <xcb/screensaver.h>
@@ -26,13 +26,8 @@ constexpr int startMs = 30000;
 // Longer than any desktop's delay.
 constexpr int holdMs = 90000;
 
-QString text(const QByteArray& bytes)
-{
-    return QString::fromLocal8Bit(bytes).trimmed();
-}
-
-// One desktop: an X server, a session bus that starts nothing but our markers,
-// its daemons and the program, all in a folder of its own, all ended with it.
+// One desktop: an X server, a session bus, its daemons and the program, all
+// in a folder of its own, all ended with it.
 class Desktop {
 public:
     explicit Desktop(const QString& name) : m_name(name)
@@ -182,7 +177,7 @@ public:
         tool.start(program, arguments);
         if (!tool.waitForFinished(10000) || tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0)
             return {};
-        return text(tool.readAllStandardOutput());
+        return QString::fromLocal8Bit(tool.readAllStandardOutput()).trimmed();
     }
 
     // What the bus was asked to start for the program.
@@ -414,14 +409,14 @@ private slots:
 
         // Idle, with the program open and nothing playing, each goes to sleep.
         const auto delay = [](const Row& row) { return row.delayMs; };
-        const auto moment = [](const Row&) { return 10000; };
+        const auto soon = [](const Row&) { return 10000; };
         QStringList failed = notWithin(running, true, delay);
         QVERIFY2(failed.isEmpty(), qPrintable("awake without a movie: " + failed.join(", ")));
 
         // Playback started from outside, with no input, wakes it.
         for (Running& each : running)
             QVERIFY2(each.desktop->player("Play"), each.row.name);
-        failed = notWithin(running, false, moment);
+        failed = notWithin(running, false, soon);
         QVERIFY2(failed.isEmpty(), qPrintable("not woken by the play: " + failed.join(", ")));
 
         QDeadlineTimer hold(holdMs);
