@@ -97,14 +97,15 @@ public:
             writeFile(folder + "/services/" + service + ".service",
                       "[D-BUS Service]\nName=" + service + "\nExec=/bin/false\n");
         writeFile(folder + "/bus.conf",
-                  "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-BUS Bus Configuration 1.0//EN\"\n"
-                  " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                  "<busconfig><type>session</type><listen>unix:dir="
-                      + folder + "</listen><servicedir>" + folder
-                      + "/services</servicedir><policy context=\"default\"><allow send_destination=\"*\"/><allow receive_sender=\"*\"/>"
-                        "<allow own=\"*\"/></policy></busconfig>\n");
-        QProcess& daemon =
-            start("dbus-daemon", {"--config-file=" + folder + "/bus.conf", "--nofork", "--print-address=1"}, m_environment);
+                  QStringLiteral("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-BUS Bus Configuration 1.0//EN\"\n"
+                                 " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                                 "<busconfig><type>session</type><listen>unix:dir=%1</listen>"
+                                 "<servicedir>%1/services</servicedir><policy context=\"default\">"
+                                 "<allow send_destination=\"*\"/><allow receive_sender=\"*\"/><allow own=\"*\"/>"
+                                 "</policy></busconfig>\n")
+                      .arg(folder));
+        QProcess& daemon = start("dbus-daemon", {"--config-file=" + folder + "/bus.conf", "--nofork", "--print-address=1"},
+                                 m_environment);
         waitFor([&] { return daemon.canReadLine(); });
         return daemon.readLine().trimmed();
     }
