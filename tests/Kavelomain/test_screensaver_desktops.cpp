@@ -32,11 +32,13 @@ class Desktop {
 public:
     explicit Desktop(const QString& name) : m_name(name)
     {
-        for (const char* folder : {"config", "data", "cache", "runtime"})
+        for (const char* folder : {"config", "config-dirs", "data", "cache", "runtime"})
             QDir(m_folder.path()).mkdir(folder);
         QFile::setPermissions(path("runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         m_environment.insert("HOME", m_folder.path());
         m_environment.insert("XDG_CONFIG_HOME", path("config"));
+        // mate-session starts nothing from /etc/xdg/autostart: each desktop runs what its row says.
+        m_environment.insert("XDG_CONFIG_DIRS", path("config-dirs"));
         m_environment.insert("XDG_DATA_HOME", path("data"));
         m_environment.insert("XDG_CACHE_HOME", path("cache"));
         m_environment.insert("XDG_RUNTIME_DIR", path("runtime"));
