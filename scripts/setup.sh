@@ -25,14 +25,16 @@ packages=(
 # recorder, the desktop-file and AppStream validators, input for the install
 # test, a window manager and the tools that read where it put a window,
 # private session buses with a mock screen saver and an MPRIS client, xset,
-# and what checks the package: lintian, a DEP-5 parser and man to render the
-# manual pages.
+# the screen savers and power managers of Debian's desktops (MATE's,
+# xscreensaver, Xfce's), and what checks the package: lintian, a DEP-5 parser
+# and man to render the manual pages.
 test_packages=(
   xvfb xauth ffmpeg
   pulseaudio pulseaudio-utils
   desktop-file-utils appstream
   xdotool openbox x11-utils
   dbus python3-dbusmock playerctl x11-xserver-utils
+  mate-screensaver mate-session-manager xscreensaver xfce4-power-manager xfconf
   lintian python3-debian man-db groff-base
 )
 case " $* " in

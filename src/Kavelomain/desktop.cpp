@@ -99,7 +99,7 @@ void TForm1::linkDesktop()
     connect(PathList.get(), &PlaylistModel::dataChanged, &m_desktopUpdate, update);
     connect(PathList.get(), &PlaylistModel::modelReset, &m_desktopUpdate, update);
 
-    m_screenSaver = std::make_unique<ScreenSaverInhibitor>();
+    m_screenSaver = std::make_unique<ScreenSaverInhibitor>(*Form2);
     m_mpris = std::make_unique<Mpris>(*m_playback, Mpris::Window{[this] { showInFront(this); }, [this] { Exit1Click(); }});
 }
 

@@ -34,20 +34,40 @@ struct Program : TestProgram {
     QAction* option(const char* name) { return part(f1, name); }
 };
 
-// A stand-in org.freedesktop.ScreenSaver (python3-dbusmock) that hands out
-// cookies 1, 2, ... and records every call.
-class ScreenSaverMock {
+// A bus service that keeps inhibitions, as each desktop names it.
+struct InhibitService {
+    QString service;
+    QString path;
+    QString interface;
+    // What its Inhibit takes.
+    QString inhibitSignature;
+    QString uninhibit;
+    // It serves SimulateUserActivity.
+    bool wakes;
+};
+
+const InhibitService freedesktopScreenSaver{screenSaver, "/org/freedesktop/ScreenSaver", screenSaver, "ss", "UnInhibit",
+                                            true};
+
+// A stand-in for service (python3-dbusmock) that hands out cookies 1, 2, ...
+// after answerDelay seconds and records every call.
+class ServiceMock {
 public:
-    ScreenSaverMock()
+    explicit ServiceMock(const InhibitService& service = freedesktopScreenSaver, double answerDelay = 0)
+        : m_service(service)
     {
         m_mock.start(QStringLiteral("/usr/bin/python3"),
-                     {"-m", "dbusmock", "--session", screenSaver, "/org/freedesktop/ScreenSaver", screenSaver});
-        QTRY_VERIFY_WITH_TIMEOUT(QDBusConnection::sessionBus().interface()->isServiceRegistered(screenSaver), 10000);
-        callMock("AddMethod",
-                 {"", "Inhibit", "ss", "u", "self.cookies = getattr(self, 'cookies', 0) + 1\nret = self.cookies"});
-        callMock("AddMethod", {"", "UnInhibit", "u", "", ""});
+                     {"-m", "dbusmock", "--session", service.service, service.path, service.interface});
+        QTRY_VERIFY_WITH_TIMEOUT(QDBusConnection::sessionBus().interface()->isServiceRegistered(service.service), 10000);
+        callMock("AddMethod", {"", "Inhibit", service.inhibitSignature, "u",
+                               QStringLiteral("time.sleep(%1)\nself.cookies = getattr(self, 'cookies', 0) + 1\n"
+                                              "ret = self.cookies")
+                                   .arg(answerDelay)});
+        callMock("AddMethod", {"", service.uninhibit, "u", "", ""});
+        if (service.wakes)
+            callMock("AddMethod", {"", "SimulateUserActivity", "", "", ""});
     }
-    ~ScreenSaverMock()
+    ~ServiceMock()
     {
         m_mock.terminate();
         m_mock.waitForFinished();
@@ -74,13 +94,14 @@ public:
     }
 
 private:
-    static QDBusMessage callMock(const QString& method, const QVariantList& arguments)
+    QDBusMessage callMock(const QString& method, const QVariantList& arguments)
     {
-        QDBusMessage call = QDBusMessage::createMethodCall(screenSaver, "/org/freedesktop/ScreenSaver",
-                                                           "org.freedesktop.DBus.Mock", method);
+        QDBusMessage call =
+            QDBusMessage::createMethodCall(m_service.service, m_service.path, "org.freedesktop.DBus.Mock", method);
         call.setArguments(arguments);
         return QDBusConnection::sessionBus().call(call);
     }
+    InhibitService m_service;
     QProcess m_mock;
 };
 
@@ -183,6 +204,7 @@ enum class Step { Pause, End, Hide, Close };
 } // namespace
 
 Q_DECLARE_METATYPE(Step)
+Q_DECLARE_METATYPE(InhibitService)
 
 class TestDesktop : public QObject {
     Q_OBJECT
@@ -207,7 +229,7 @@ private slots:
     void screenStaysAwakeWhilePlayingInView()
     {
         QFETCH(Step, step);
-        ScreenSaverMock screen;
+        ServiceMock screen;
         Program program;
         program.option("Rep1")->setChecked(false);
         program.option("Snd1")->setChecked(false);
@@ -243,9 +265,59 @@ private slots:
         QCOMPARE(screen.calls("Inhibit").size(), 1);
     }
 
+    // Each desktop's service holds the screen while the movie plays in view,
+    // and lets go on the pause, also when its answer comes after the pause.
+    void everyServiceHoldsTheScreen_data()
+    {
+        QTest::addColumn<InhibitService>("service");
+        QTest::addColumn<bool>("answersLate");
+        const InhibitService services[] = {
+            freedesktopScreenSaver,
+            {"org.mate.ScreenSaver", "/org/mate/ScreenSaver", "org.mate.ScreenSaver", "ss", "UnInhibit", true},
+            {"org.gnome.SessionManager", "/org/gnome/SessionManager", "org.gnome.SessionManager", "susu", "Uninhibit",
+             false},
+            {"org.freedesktop.PowerManagement", "/org/freedesktop/PowerManagement/Inhibit",
+             "org.freedesktop.PowerManagement.Inhibit", "ss", "UnInhibit", false},
+        };
+        for (const InhibitService& service : services) {
+            QTest::addRow("%s", qPrintable(service.service)) << service << false;
+            QTest::addRow("%s, answer after the pause", qPrintable(service.service)) << service << true;
+        }
+    }
+    void everyServiceHoldsTheScreen()
+    {
+        QFETCH(InhibitService, service);
+        QFETCH(bool, answersLate);
+        ServiceMock screen(service, answersLate ? 1.5 : 0);
+        Program program;
+        program.start(1);
+        if (answersLate) {
+            // The Inhibit goes out, then the pause reaches the desktop while its answer is still on its way.
+            QTest::qWait(100);
+            program.f2.Panel1Click();
+            QTest::qWait(100);
+        } else {
+            QTRY_COMPARE(screen.calls("Inhibit").size(), 1);
+            program.f2.Panel1Click();
+        }
+
+        QTRY_COMPARE(screen.calls(service.uninhibit), QList<QVariantList>{{1u}});
+        const QVariantList inhibit = screen.calls("Inhibit").value(0);
+        const bool sessionManager = service.inhibitSignature == "susu";
+        const QVariant reason = inhibit.value(sessionManager ? 2 : 1);
+        QVERIFY(!reason.toString().isEmpty());
+        // No X server here, so no window to name; 8 is "idle".
+        const QVariantList expected =
+            sessionManager ? QVariantList{"kavelo", 0u, reason, 8u} : QVariantList{"Kavelo", reason};
+        QCOMPARE(inhibit, expected);
+        // The start woke the screen, where the service can.
+        QCOMPARE(screen.calls("SimulateUserActivity").size(), service.wakes ? 1 : 0);
+        QCOMPARE(screen.calls("Inhibit").size(), 1);
+    }
+
     void noInhibitWhilePlayingUnseen()
     {
-        ScreenSaverMock screen;
+        ServiceMock screen;
         Program program;
         program.option("Disp1")->setChecked(true);
         program.start(0);
