@@ -3,11 +3,11 @@
 
 #include "Errors.h"
 #include "FileSystem.h"
+#include "MediaLog.h"
 #include "MpvLibrary.h"
 #include "VideoSurface.h"
 
 #include <QDeadlineTimer>
-#include <QLoggingCategory>
 #include <QPointer>
 #include <QVBoxLayout>
 #include <QVariant>
@@ -24,8 +24,6 @@
 namespace kavelo {
 
 namespace {
-Q_LOGGING_CATEGORY(lcMedia, "kavelo.media")
-
 const QString unknownError = QStringLiteral("原因不明のｴﾗｰ");
 const QString unrecognisedFormat = QStringLiteral("ﾌｧｲﾙの形式を認識できません");
 const QString unreadable = QStringLiteral("ﾌｧｲﾙを読み込めません");

@@ -2,9 +2,9 @@
 #include "MpvLibrary.h"
 
 #include "Errors.h"
+#include "MediaLog.h"
 
 #include <QEvent>
-#include <QLoggingCategory>
 #include <QWidget>
 #include <dlfcn.h>
 #include <mutex>
@@ -13,8 +13,6 @@
 namespace kavelo {
 
 namespace {
-Q_LOGGING_CATEGORY(lcMedia, "kavelo.media")
-
 // Debian 12's libmpv.
 const char* fileName = "libmpv.so.2";
 std::once_flag loadOnce;
