@@ -8,7 +8,6 @@
 #include <optional>
 
 class QByteArray;
-struct mpv_handle;
 
 namespace kavelo {
 
@@ -37,11 +36,6 @@ public:
         int dropped = 0;
     };
     FrameCounts frameCounts();
-
-    // A core with the program's options, initialised; null if mpv will not
-    // start. The first local-file option it refused goes to refusedOption.
-    // Throws EMCIDeviceError when libmpv cannot be loaded.
-    static mpv_handle* newCore(QByteArray& refusedOption);
 
     // The program is not linked with libmpv: it is loaded once window has
     // been painted, so that neither the start nor the first open waits for it.
