@@ -39,6 +39,7 @@ public:
 
     // The program is not linked with libmpv: it is loaded once window has
     // been painted, so that neither the start nor the first open waits for it.
+    // The window's end waits for a load under way.
     static void loadEngineOnceShown(QWidget& window);
 
 private:
