@@ -106,7 +106,7 @@ struct MpvBackend::Private {
     QPointer<VideoSurface> surface;
     // A local-file option the engine refused: then nothing may be opened.
     QByteArray refusedOption;
-    // Made with the first load.
+    // Made with the first load; the core goes with it.
     std::optional<MpvClient> client;
 
     // The file being loaded or loaded; entryId -1 when none.
@@ -280,7 +280,7 @@ MpvBackend::MpvBackend(std::optional<VideoOutput> output) : d(std::make_unique<P
 
 MpvBackend::~MpvBackend()
 {
-    // The render context goes before the core it belongs to.
+    // The render context goes before the core it belongs to, which goes with d.
     if (d->surface)
         d->surface->release();
 }
