@@ -156,10 +156,11 @@ double peakRssMiB(pid_t pid)
     return -1;
 }
 
-// One start and close, with a playlist of entries; false when the program did
-// not behave. A program that keeps no settings (writesSettings false) is only
-// to end well.
-bool runOnce(X& x, const fs::path& executable, int entries, Figures& figures, bool writesSettings = true)
+// One start and close, with a playlist of entries, the close asked for
+// shownMs after the first paint; false when the program did not behave. A
+// program that keeps no settings (writesSettings false) is only to end well.
+bool runOnce(X& x, const fs::path& executable, int entries, Figures& figures, bool writesSettings = true,
+             int shownMs = idleMs)
 {
     const fs::path folder = fs::temp_directory_path() / ("kavelo-bench-" + std::to_string(getpid()));
     fs::remove_all(folder);
@@ -201,7 +202,7 @@ bool runOnce(X& x, const fs::path& executable, int entries, Figures& figures, bo
         const double shown = msSince(started);
         const double shownRss = peakRssMiB(pid);
 
-        std::this_thread::sleep_for(std::chrono::milliseconds(idleMs));
+        std::this_thread::sleep_for(std::chrono::milliseconds(shownMs));
         const double rss = peakRssMiB(pid);
 
         xcb_client_message_event_t message{};

@@ -8,7 +8,6 @@
 #include <optional>
 
 class QByteArray;
-struct mpv_handle;
 
 namespace kavelo {
 
@@ -39,13 +38,9 @@ public:
     };
     FrameCounts frameCounts();
 
-    // A core with the program's options, initialised; null if mpv will not
-    // start. The first local-file option it refused goes to refusedOption.
-    // Throws EMCIDeviceError when libmpv cannot be loaded.
-    static mpv_handle* newCore(QByteArray& refusedOption);
-
     // The program is not linked with libmpv: it is loaded once window has
     // been painted, so that neither the start nor the first open waits for it.
+    // The window's end waits for a load under way.
     static void loadEngineOnceShown(QWidget& window);
 
 private:

@@ -2,10 +2,11 @@
 #include "MpvLibrary.h"
 
 #include "Errors.h"
+#include "MediaLog.h"
 
 #include <QEvent>
-#include <QLoggingCategory>
 #include <QWidget>
+#include <atomic>
 #include <dlfcn.h>
 #include <mutex>
 #include <thread>
@@ -13,10 +14,8 @@
 namespace kavelo {
 
 namespace {
-Q_LOGGING_CATEGORY(lcMedia, "kavelo.media")
-
-// Debian 12's libmpv.
-const char* fileName = "libmpv.so.2";
+// Debian 12's libmpv, unless a test names another; read by the loading thread.
+std::atomic<const char*> fileName = "libmpv.so.2";
 std::once_flag loadOnce;
 MpvFunctions functions;
 bool loaded = false;
@@ -26,7 +25,7 @@ bool resolve(void* library, Function& function, const char* name)
 {
     function = reinterpret_cast<Function>(::dlsym(library, name));
     if (!function)
-        qCWarning(lcMedia, "%s: no %s", fileName, name);
+        qCWarning(lcMedia, "%s: no %s", fileName.load(), name);
     return function != nullptr;
 }
 
@@ -55,13 +54,10 @@ void load()
         && resolve(library, f.render_context_free, "mpv_render_context_free");
 }
 
-void startLoading()
-{
-    std::thread([] { std::call_once(loadOnce, load); }).detach();
-}
-
 // Starts the load once its window has been painted and flushed: the window
-// reaches the screen before the load competes with it for the machine.
+// reaches the screen before the load competes with it for the machine. The
+// load belongs to the window: the window's end waits for a load under way,
+// so that nothing of it runs, or logs, once the program is ending.
 class LoadAfterPaint final : public QObject {
 public:
     explicit LoadAfterPaint(QWidget& window) : QObject(&window) { window.installEventFilter(this); }
@@ -70,10 +66,15 @@ public:
     {
         if (event->type() == QEvent::Paint) {
             window->removeEventFilter(this);
-            QMetaObject::invokeMethod(this, [this] { startLoading(); deleteLater(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this] { m_loading = std::jthread([] { std::call_once(loadOnce, load); }); },
+                Qt::QueuedConnection);
         }
         return false;
     }
+
+private:
+    std::jthread m_loading; // joined when it goes
 };
 }
 
@@ -81,7 +82,7 @@ MpvFunctions& libmpv()
 {
     std::call_once(loadOnce, load);
     if (!loaded)
-        throw EMCIDeviceError(QStringLiteral("再生ｴﾝｼﾞﾝ %1 を読み込めないため開けません").arg(QString::fromLocal8Bit(fileName)));
+        throw EMCIDeviceError(QStringLiteral("再生ｴﾝｼﾞﾝ %1 を読み込めないため開けません").arg(QString::fromLocal8Bit(fileName.load())));
     return functions;
 }
 

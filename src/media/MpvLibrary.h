@@ -36,10 +36,12 @@ struct MpvFunctions {
 MpvFunctions& libmpv();
 
 // Loads libmpv on a thread of its own once window has been painted, so that
-// the first open finds it ready. At most one load per process.
+// the first open finds it ready. At most one load per process; the library
+// stays loaded. The window owns the thread: its end waits for a load under way.
 void loadLibmpvOnceShown(QWidget& window);
 
-// For tests, before the first load: the library file loaded instead of libmpv's.
+// For tests, before the first load: the library file loaded instead of
+// libmpv's. fileName must outlive the load.
 void setLibmpvFileName(const char* fileName);
 
 } // namespace kavelo

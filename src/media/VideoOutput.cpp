@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "VideoOutput.h"
 
-#include <QFileInfo>
+#include "Gpu.h"
+
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
@@ -19,23 +20,14 @@ bool isSoftwareRasteriser(const QByteArray& renderer)
     }
     return false;
 }
-
-// A system without a GPU's device node can only emulate OpenGL: asking the
-// driver, which loads it (a tenth of a second and tens of MiB), is not needed.
-bool withoutGpu()
-{
-#ifdef Q_OS_LINUX
-    return !QFileInfo::exists(QStringLiteral("/dev/dri")) && !QFileInfo::exists(QStringLiteral("/dev/nvidiactl"));
-#else
-    return false;
-#endif
-}
 }
 
 VideoOutput suitedVideoOutput()
 {
     static const VideoOutput suited = [] {
-        if (withoutGpu())
+        // Where OpenGL can only be emulated, the driver is not asked: that
+        // loads it (a tenth of a second and tens of MiB).
+        if (!hasGpuDevice())
             return VideoOutput::Software;
         QOpenGLContext context;
         QOffscreenSurface surface;

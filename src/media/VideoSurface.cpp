@@ -11,6 +11,7 @@
 #include <QOpenGLContext>
 #include <QPainter>
 #include <QStyleHints>
+#include <QVBoxLayout>
 #include <mpv/render_gl.h>
 
 namespace kavelo {
@@ -31,6 +32,16 @@ VideoSurface::VideoSurface(mpv_handle* mpv, VideoOutput output, QWidget* panel) 
         createSoftware(mpv);
     if (m_render)
         libmpv().render_context_set_update_callback(m_render, onUpdate, this);
+}
+
+VideoSurface* VideoSurface::fill(QWidget* panel, mpv_handle* mpv, VideoOutput output)
+{
+    auto* surface = new VideoSurface(mpv, output, panel);
+    QWidget* container = QWidget::createWindowContainer(surface, panel);
+    auto* layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(container);
+    return surface;
 }
 
 VideoSurface::~VideoSurface()

@@ -32,7 +32,8 @@ class VideoSurface final : public QWindow {
     Q_OBJECT
 
 public:
-    VideoSurface(mpv_handle* mpv, VideoOutput output, QWidget* panel);
+    // A surface filling panel, in a container the panel owns: it goes with the panel.
+    static VideoSurface* fill(QWidget* panel, mpv_handle* mpv, VideoOutput output);
     ~VideoSurface() override;
 
     // Frees the render context; the core must still exist. Also done on destruction.
@@ -47,6 +48,7 @@ protected:
     void exposeEvent(QExposeEvent* event) override;
 
 private:
+    VideoSurface(mpv_handle* mpv, VideoOutput output, QWidget* panel);
     bool createOpenGL(mpv_handle* mpv);
     void createSoftware(mpv_handle* mpv);
     void draw();

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Clips.h"
-#include "MpvBackend.h"
+#include "MpvCore.h"
 #include "SoftwareTarget.h"
 
 #include <QtTest>
@@ -56,7 +56,7 @@ struct Played {
 Played playInto(const QString& path, QImage& image)
 {
     QByteArray refused;
-    mpv_handle* mpv = MpvBackend::newCore(refused);
+    mpv_handle* mpv = newCore(refused);
     if (!mpv)
         return {};
     mpv_set_property_string(mpv, "untimed", "yes");

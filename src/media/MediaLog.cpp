@@ -1,0 +1,8 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "MediaLog.h"
+
+namespace kavelo {
+
+Q_LOGGING_CATEGORY(lcMedia, "kavelo.media")
+
+} // namespace kavelo

@@ -1,0 +1,106 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "MpvCore.h"
+
+#include "MediaLog.h"
+#include "MpvLibrary.h"
+
+#include <QByteArray>
+#include <clocale>
+
+namespace kavelo {
+
+namespace {
+const char* const options[][2] = {
+    // Nothing of mpv's own: no config files, scripts, key and mouse bindings,
+    // on-screen display or controller; the windows handle all input.
+    {"config", "no"},
+    {"load-scripts", "no"},
+    {"ytdl", "no"},
+    {"osc", "no"},
+    {"load-stats-overlay", "no"},
+    {"load-osd-console", "no"},
+    {"load-auto-profiles", "no"},
+    {"input-default-bindings", "no"},
+    {"input-builtin-bindings", "no"},
+    {"input-vo-keyboard", "no"},
+    {"input-cursor", "no"},
+    {"input-media-keys", "no"},
+    {"input-terminal", "no"},
+    {"terminal", "no"},
+    {"osd-level", "0"},
+    {"resume-playback", "no"},
+    // The device: stays alive with nothing loaded, holds the last frame at the
+    // end, opens paused, and plays silently when there is no sound device.
+    {"idle", "yes"},
+    {"keep-open", "yes"},
+    {"pause", "yes"},
+    {"audio-fallback-to-null", "yes"},
+    // Exact seeks hit every frame of MPEG program streams only with the cache
+    // on, and the B-frames before an open GOP's I-frame only when the demuxer
+    // starts from the GOP before.
+    {"cache", "yes"},
+    {"hr-seek-demuxer-offset", "0.5"},
+    {"vo", "libmpv"},
+    {"hwdec", "no"},
+    // Each frame comes to the surface at its time, not ahead of it: the
+    // surface draws it at once and never waits.
+    {"video-timing-offset", "0"},
+    // The software renderer's zimg path gets the colours of untagged SD
+    // video wrong; libswscale gets them right, as the OpenGL renderer does.
+    {"sws-allow-zimg", "no"},
+    // Its fast path converts colours only, with no scaling at the natural
+    // size: about a fifth of the CPU time of the accurate one.
+    {"sws-fast", "yes"},
+    // A volume mixer shows the program, not the engine.
+    {"audio-client-name", "Kavelo"},
+    // The picture at its natural size in the panel's top-left corner,
+    // whatever the panel's size.
+    {"video-unscaled", "yes"},
+    {"video-align-x", "-1"},
+    {"video-align-y", "-1"},
+};
+
+// A path is one local file: no companion files, no references to other files
+// or URLs, no playlists, EDL, cue sheets or ordered chapters, and libavformat
+// may open nothing but files. Without any one of these nothing is opened.
+const char* const localFileOptions[][2] = {
+    {"autoload-files", "no"},
+    {"sub-auto", "no"},
+    {"audio-file-auto", "no"},
+    {"cover-art-auto", "no"},
+    {"access-references", "no"},
+    {"load-unsafe-playlists", "no"},
+    {"ordered-chapters", "no"},
+    {"demuxer", "lavf"},
+    {"demuxer-lavf-o", "protocol_whitelist=file"},
+};
+
+bool setOption(mpv_handle* mpv, const char* name, const char* value)
+{
+    const int error = libmpv().set_option_string(mpv, name, value);
+    if (error < 0)
+        qCWarning(lcMedia, "option %s=%s refused: %s", name, value, libmpv().error_string(error));
+    return error >= 0;
+}
+}
+
+mpv_handle* newCore(QByteArray& refusedOption)
+{
+    // libmpv refuses to start with any other numeric locale; Qt sets the user's.
+    std::setlocale(LC_NUMERIC, "C");
+    mpv_handle* mpv = libmpv().create();
+    if (!mpv)
+        return nullptr;
+    for (const auto& option : options)
+        setOption(mpv, option[0], option[1]);
+    for (const auto& option : localFileOptions)
+        if (!setOption(mpv, option[0], option[1]) && refusedOption.isEmpty())
+            refusedOption = option[0];
+    if (libmpv().initialize(mpv) < 0) {
+        libmpv().terminate_destroy(mpv);
+        return nullptr;
+    }
+    return mpv;
+}
+
+} // namespace kavelo
