@@ -385,10 +385,8 @@ void MpvBackend::setPaused(bool paused, QDeadlineTimer deadline)
 
 void MpvBackend::setVolume(double volume)
 {
-    if (!d->mpv)
-        return;
-    double percent = volume * 100;
-    libmpv().set_property_async(d->mpv, 0, "volume", MPV_FORMAT_DOUBLE, &percent);
+    if (d->client)
+        d->client->setNumberUnawaited("volume", volume * 100);
 }
 
 void MpvBackend::seek(int position, QDeadlineTimer deadline)

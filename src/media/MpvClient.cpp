@@ -145,6 +145,11 @@ void MpvClient::setFlagUnawaited(const char* name, bool value)
     libmpv().set_property_async(m_mpv, 0, name, MPV_FORMAT_FLAG, &flag);
 }
 
+void MpvClient::setNumberUnawaited(const char* name, double value)
+{
+    libmpv().set_property_async(m_mpv, 0, name, MPV_FORMAT_DOUBLE, &value);
+}
+
 std::optional<std::vector<MpvClient::Reply>> MpvClient::await(const std::vector<uint64_t>& ids, QDeadlineTimer deadline)
 {
     const bool answered = waitUntil(

@@ -44,8 +44,9 @@ public:
     uint64_t command(std::initializer_list<const char*> words);
     uint64_t get(const char* name);
     uint64_t setFlag(const char* name, bool value);
-    // A request whose reply nobody awaits.
+    // Requests whose reply nobody awaits.
     void setFlagUnawaited(const char* name, bool value);
+    void setNumberUnawaited(const char* name, double value);
 
     // The replies to requests, in their order; none unless all came by the deadline.
     std::optional<std::vector<Reply>> await(const std::vector<uint64_t>& ids, QDeadlineTimer deadline);
