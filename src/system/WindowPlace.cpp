@@ -7,9 +7,8 @@
 #include <QWindow>
 #include <algorithm>
 #include <limits>
-#if QT_CONFIG(xcb)
+#include <QtGui/qguiapplication_platform.h>
 #include <xcb/xcb.h>
-#endif
 
 namespace kavelo {
 
@@ -98,7 +97,6 @@ void placeFrame(QWidget& window, QPoint topLeft, std::optional<QSize> size)
 
 QRect frameBounds(const QWidget& window)
 {
-#if QT_CONFIG(xcb)
     // Qt keeps the frame margins it measured last, and openbox drops its border
     // on maximizing after Qt has measured them: the server's word is the one to take.
     const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
@@ -122,7 +120,6 @@ QRect frameBounds(const QWidget& window)
         if (frame)
             return window.geometry().marginsAdded(*frame);
     }
-#endif
     return window.frameGeometry();
 }
 
@@ -132,7 +129,6 @@ void resizeClient(QWidget& window, QSize pixels)
     window.resize(qRound(pixels.width() / ratio), qRound(pixels.height() / ratio));
     if (window.size() * ratio == pixels)
         return;
-#if QT_CONFIG(xcb)
     // Qt takes the size the server reports back as it comes; it does not set its own again.
     // Qt's offscreen platform answers as X11 too, with no connection.
     const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
@@ -141,7 +137,6 @@ void resizeClient(QWidget& window, QSize pixels)
         xcb_configure_window(connection, window.winId(), XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size);
         xcb_flush(connection);
     }
-#endif
 }
 
 } // namespace kavelo
