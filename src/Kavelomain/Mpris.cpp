@@ -60,7 +60,7 @@ class MprisRoot final : public QDBusAbstractAdaptor {
     Q_PROPERTY(QStringList SupportedMimeTypes READ mimeTypes)
 
 public:
-    explicit MprisRoot(Mpris& mpris) : QDBusAbstractAdaptor(&mpris), m_window(mpris.window) {}
+    MprisRoot(Mpris& mpris, Mpris::Window window) : QDBusAbstractAdaptor(&mpris), m_window(std::move(window)) {}
 
     QString identity() const { return QStringLiteral("Kavelo"); }
     QString desktopEntry() const { return QStringLiteral("kavelo"); }
@@ -85,7 +85,7 @@ public slots:
     }
 
 private:
-    const Mpris::Window& m_window;
+    const Mpris::Window m_window;
 };
 
 class MprisPlayer final : public QDBusAbstractAdaptor {
@@ -169,7 +169,7 @@ class MprisPlayer final : public QDBusAbstractAdaptor {
     Q_PROPERTY(bool CanControl READ canControl)
 
 public:
-    explicit MprisPlayer(Mpris& mpris) : QDBusAbstractAdaptor(&mpris), m_playback(mpris.playback)
+    MprisPlayer(Mpris& mpris, PlaybackController& playback) : QDBusAbstractAdaptor(&mpris), m_playback(playback)
     {
         connect(&m_playback, &PlaybackController::seeked, this, [this] { emit Seeked(position()); });
     }
@@ -252,13 +252,13 @@ private:
 
 } // namespace
 
-Mpris::Mpris(PlaybackController& playback, Window window) : playback(playback), window(std::move(window))
+Mpris::Mpris(PlaybackController& playback, Window window)
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
         return;
-    new MprisRoot(*this);
-    new MprisPlayer(*this);
+    new MprisRoot(*this, std::move(window));
+    new MprisPlayer(*this, playback);
     if (!bus.registerObject(objectPath, this, QDBusConnection::ExportAdaptors))
         return;
     const QString name = QStringLiteral("org.mpris.MediaPlayer2.kavelo");

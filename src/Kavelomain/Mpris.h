@@ -29,9 +29,6 @@ public:
     // Sends PropertiesChanged for what changed since the last call.
     void refresh();
 
-    PlaybackController& playback;
-    const Window window;
-
 private:
     QVariantMap m_published;
     QString m_serviceName;

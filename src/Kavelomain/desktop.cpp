@@ -8,6 +8,7 @@
 #include "TForm2.h"
 
 #include <QKeyEvent>
+#include <optional>
 
 namespace kavelo {
 
@@ -17,6 +18,27 @@ namespace {
 // key arrives from X11 as Key_MediaPlay (XF86AudioPlay), so that one toggles,
 // as the desktops' own media-key handlers have it.
 class MediaKeys final : public QObject {
+    using Command = PlaybackController::Command;
+
+    static std::optional<Command> commandOf(int key)
+    {
+        switch (key) {
+        case Qt::Key_MediaPlay:
+        case Qt::Key_MediaTogglePlayPause:
+            return Command::PlayPause;
+        case Qt::Key_MediaPause:
+            return Command::Pause;
+        case Qt::Key_MediaStop:
+            return Command::Stop;
+        case Qt::Key_MediaNext:
+            return Command::Next;
+        case Qt::Key_MediaPrevious:
+            return Command::Previous;
+        default:
+            return std::nullopt;
+        }
+    }
+
 public:
     MediaKeys(QObject* parent, PlaybackController& playback) : QObject(parent), m_playback(playback) {}
 
@@ -24,27 +46,10 @@ public:
     {
         if (event->type() != QEvent::KeyPress)
             return false;
-        using Command = PlaybackController::Command;
-        switch (static_cast<QKeyEvent*>(event)->key()) {
-        case Qt::Key_MediaPlay:
-        case Qt::Key_MediaTogglePlayPause:
-            m_playback.perform(Command::PlayPause);
-            return true;
-        case Qt::Key_MediaPause:
-            m_playback.perform(Command::Pause);
-            return true;
-        case Qt::Key_MediaStop:
-            m_playback.perform(Command::Stop);
-            return true;
-        case Qt::Key_MediaNext:
-            m_playback.perform(Command::Next);
-            return true;
-        case Qt::Key_MediaPrevious:
-            m_playback.perform(Command::Previous);
-            return true;
-        default:
-            return false;
-        }
+        const std::optional<Command> command = commandOf(static_cast<QKeyEvent*>(event)->key());
+        if (command)
+            m_playback.perform(*command);
+        return command.has_value();
     }
 
 private:
