@@ -209,16 +209,19 @@ bool VideoSurface::startsDoubleClick(const QMouseEvent& press)
 bool VideoSurface::event(QEvent* event)
 {
     switch (event->type()) {
+    case QEvent::MouseButtonDblClick:
+        // Made from the presses below: Qt gives a child window under X11 both presses of a real double-click but no double-click.
+        return true;
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick:
     case QEvent::MouseMove: {
         auto* mouse = static_cast<QMouseEvent*>(event);
-        // A widget sees the second press of a double-click only as the
-        // double-click that follows it; a window gets both.
-        if (!m_panel || (mouse->type() == QEvent::MouseButtonPress && startsDoubleClick(*mouse)))
+        if (!m_panel)
             return true;
-        QMouseEvent forwarded(mouse->type(), m_panel->mapFromGlobal(mouse->globalPosition()), mouse->globalPosition(),
+        // A widget sees the second press of a double-click only as the double-click.
+        const QEvent::Type type =
+            mouse->type() == QEvent::MouseButtonPress && startsDoubleClick(*mouse) ? QEvent::MouseButtonDblClick : mouse->type();
+        QMouseEvent forwarded(type, m_panel->mapFromGlobal(mouse->globalPosition()), mouse->globalPosition(),
                               mouse->button(), mouse->buttons(), mouse->modifiers(), mouse->pointingDevice());
         QCoreApplication::sendEvent(m_panel, &forwarded);
         return true;

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ByteFiles.h"
+#include "Clips.h"
 #include "Errors.h"
 #include "MpvBackend.h"
 #include "Parts.h"
@@ -7,7 +8,9 @@
 #include "TForm1.h"
 #include "TForm2.h"
 #include "VideoSurface.h"
+#include "XInput.h"
 
+#include <QStyleHints>
 #include <QtEndian>
 #include <QtTest>
 
@@ -25,6 +28,40 @@ QByteArray withFarEnd(QByteArray avi)
     setLength("strh", 32); // each stream's length
     return avi;
 }
+// A movie playing in its video window, steered as a hand does: real X input
+// to the picture's own window.
+struct PlayingLongMovie {
+    RecordingBoxes boxes;
+    QTemporaryDir folder;
+    TForm1 f1{std::make_unique<MpvBackend>(), SettingsFiles::single(folder.filePath("kavelo.ini"))};
+    TForm2& f2 = f1.videoWindow();
+
+    // Plays a 20 s clip until it stands past its start; false if it never gets there.
+    bool start()
+    {
+        const QString clip = folder.filePath("long.mpg");
+        if (!makeClip({"-f", "lavfi", "-i", "testsrc=s=160x120:r=25:d=20", "-c:v", "mpeg1video", "-f", "mpeg", clip}))
+            return false;
+        f1.AddFile(QFile::encodeName(clip));
+        part(f1, "Disp1")->setChecked(false);
+        f1.show();
+        selectRow(f1, "ListBox1", 0);
+        f1.ListBox1DblClick();
+        return QTest::qWaitForWindowExposed(&f2) && QTest::qWaitFor([&] { return f1.player().Position() >= 50; }, 10000);
+    }
+    int position() const { return f1.player().Position(); }
+    bool playing() const { return f1.player().Mode() == MediaPlayer::mpPlaying; }
+    bool paused() const { return f1.player().Mode() == MediaPlayer::mpPaused; }
+    QString window() const { return QString::number(f2.winId()); }
+    // count left clicks gapMs apart on the middle of the picture.
+    bool clicks(int count, int gapMs) const
+    {
+        // Not --sync: it waits for a move, and the pointer may stand there already.
+        return xdotool({"mousemove", "--window", window(), "80", "60", "click", "--repeat", QString::number(count),
+                        "--delay", QString::number(gapMs), "1"});
+    }
+};
+
 } // namespace
 
 // The list played for real: libmpv, the video window on an X server, the running poll.
@@ -117,6 +154,53 @@ private slots:
         QTest::keyClick(surface, Qt::Key_Up);
         QTRY_COMPARE(f1.player().Mode(), int(MediaPlayer::mpPlaying));
         QVERIFY(boxes.errors.isEmpty());
+    }
+
+    // Well inside the double-click time, the second press restarts the movie
+    // from its first frame and plays it; the first one paused it meanwhile.
+    void realDoubleClickRestarts_data()
+    {
+        QTest::addColumn<int>("gapMs");
+        QTest::newRow("60 ms") << 60;
+        QTest::newRow("150 ms") << 150;
+        QTest::newRow("300 ms") << 300;
+    }
+    void realDoubleClickRestarts()
+    {
+        QFETCH(int, gapMs);
+        PlayingLongMovie movie;
+        QVERIFY(movie.start());
+        QTRY_VERIFY_WITH_TIMEOUT(movie.position() >= 75, 10000);
+        QVERIFY(movie.clicks(2, gapMs));
+        // Back before the first second, and moving.
+        QTRY_VERIFY2_WITH_TIMEOUT(movie.position() < 25 && movie.playing(), qPrintable(QString::number(movie.position())), 3000);
+        const int restartedAt = movie.position();
+        QTRY_VERIFY_WITH_TIMEOUT(movie.position() > restartedAt, 3000);
+        QVERIFY(movie.boxes.errors.isEmpty());
+    }
+
+    // One click pauses where the movie stands, the next resumes from there; Home restarts, as the double-click.
+    void realClickPausesAndResumesAndHomeRestarts()
+    {
+        PlayingLongMovie movie;
+        QVERIFY(movie.start());
+        QVERIFY(movie.clicks(1, 0));
+        QTRY_VERIFY(movie.paused());
+        const int pausedAt = movie.position();
+        QVERIFY(pausedAt >= 50);
+        // Longer than the double-click time: two clicks, not one double-click.
+        QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 200);
+        QCOMPARE(movie.position(), pausedAt);
+        QVERIFY(movie.clicks(1, 0));
+        QTRY_VERIFY(movie.playing());
+        QTRY_VERIFY_WITH_TIMEOUT(movie.position() > pausedAt, 3000);
+        QVERIFY(movie.position() >= pausedAt);
+
+        QTRY_VERIFY_WITH_TIMEOUT(movie.position() >= 75, 10000);
+        QVERIFY(xdotool({"windowfocus", "--sync", movie.window()}));
+        QVERIFY(xdotool({"key", "Home"}));
+        QTRY_VERIFY2_WITH_TIMEOUT(movie.position() < 25 && movie.playing(), qPrintable(QString::number(movie.position())), 3000);
+        QVERIFY(movie.boxes.errors.isEmpty());
     }
 
     // A damaged movie either plays to its end, as far as it goes, and the list

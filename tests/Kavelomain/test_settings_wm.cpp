@@ -4,6 +4,7 @@
 // a window state, closed as the window manager closes it, and the settings
 // file is compared whole with the frame the window manager reported.
 #include "ByteFiles.h"
+#include "XInput.h"
 
 #include <QProcess>
 #include <QRect>
@@ -165,17 +166,6 @@ class TestSettingsWm : public QObject {
     QByteArray m_display;
     std::unique_ptr<XServer> m_x;
 
-    // Input as the user gives it, on the test's own server.
-    bool xdotool(const QStringList& arguments)
-    {
-        QProcess tool;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(m_display));
-        tool.setProcessEnvironment(environment);
-        tool.start(QStringLiteral("xdotool"), arguments);
-        return tool.waitForFinished() && tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
-    }
-
 private slots:
     void initTestCase()
     {
@@ -246,9 +236,9 @@ private slots:
                     QCOMPARE(expected, screen);
                 } else if (state == u"hidden") {
                     // ファイル, then its second item, リストウィンドウを隠す.
-                    QVERIFY(xdotool({"mousemove", "--window", QString::number(window), "20", "10", "click", "1"}));
+                    QVERIFY(xdotool({"mousemove", "--window", QString::number(window), "20", "10", "click", "1"}, m_display));
                     QTRY_VERIFY_WITH_TIMEOUT(m_x->hasPopup(kavelo.processId()), timeoutMs);
-                    QVERIFY(xdotool({"key", "Down", "Down", "Return"}));
+                    QVERIFY(xdotool({"key", "Down", "Down", "Return"}, m_display));
                     QTRY_VERIFY_WITH_TIMEOUT(m_x->windowOf(kavelo.processId()) == 0, timeoutMs);
                 } else {
                     m_x->ask(window, "WM_CHANGE_STATE", {3});

@@ -112,8 +112,9 @@ private slots:
         QTRY_VERIFY((surface = shownSurface()));
         QCOMPARE(surface->size(), window.panel->size());
 
-        // A double-click as the window system hands it to a window: the
-        // second press, then the double-click.
+        // A double-click as the window system hands it to a window: two
+        // presses (X11), here with Qt's own double-click after the second, as
+        // other platforms give it; the panel sees one double-click either way.
         const QPointF at(7, 9);
         const QPointF global = surface->mapToGlobal(at);
         const QList<std::pair<QEvent::Type, Qt::MouseButtons>> clicks{
