@@ -18,12 +18,13 @@ packages=(
   build-essential cmake pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev libqt6svg6 libmpv-dev libxcb1-dev
   libxcb-screensaver0-dev
-  libgl1-mesa-dri fonts-noto-cjk
+  libgl1-mesa-dri fonts-noto-cjk qt6-translations-l10n
   dpkg-dev file
 )
 # What the tests add: an X server, the clip maker, a sound server and its
 # recorder, the desktop-file and AppStream validators, input for the install
-# test, a window manager and the tools that read where it put a window,
+# test, a window manager and the tools that read where it put a window, a
+# notification area (trayer),
 # private session buses with a mock screen saver and an MPRIS client, xset,
 # the screen savers and power managers of Debian's desktops (MATE's,
 # xscreensaver, Xfce's), and what checks the package: lintian, a DEP-5 parser
@@ -32,7 +33,7 @@ test_packages=(
   xvfb xauth ffmpeg
   pulseaudio pulseaudio-utils
   desktop-file-utils appstream
-  xdotool openbox x11-utils
+  xdotool openbox x11-utils trayer
   dbus python3-dbusmock playerctl x11-xserver-utils
   mate-screensaver mate-session-manager xscreensaver xfce4-power-manager xfconf
   lintian python3-debian man-db groff-base

@@ -9,6 +9,8 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QLibraryInfo>
+#include <QTranslator>
 
 // Qt's resources are initialised from outside any namespace.
 static void initResources()
@@ -28,6 +30,12 @@ void setUpApplication()
     QApplication::setFont(windowFont());
     // Window managers and compositors find the desktop entry, and its icon, by this name.
     QApplication::setDesktopFileName(QStringLiteral("kavelo"));
+    // The interface is Japanese whatever the locale, Qt's own dialogs and buttons too; without the translation they stay English.
+    auto* qtTexts = new QTranslator(qApp);
+    if (qtTexts->load(QStringLiteral("qtbase_ja"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(qtTexts);
+    else
+        delete qtTexts;
 }
 
 namespace {

@@ -3,9 +3,13 @@
 #include "TestProgram.h"
 
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QPushButton>
+#include <QTreeView>
 #include <QtTest>
 
 using namespace kavelo;
@@ -329,6 +333,40 @@ private slots:
         QCOMPARE(shown, (QStringList{"a.MPG", "b.mpg", "c.Avi"}));
         QCOMPARE(form.playlist()->size(), 1);
         QCOMPARE(form.playlist()->fullPath(0), root + "/c.Avi");
+    }
+
+    // Qt's own texts in the real dialog are Japanese too, whatever the locale
+    // (run under C.UTF-8 as well); cancelling it adds nothing.
+    void realDialogSpeaksJapanese()
+    {
+        QTemporaryDir settings;
+        TForm1 form(std::make_unique<ScriptedBackend>(), SettingsFiles::single(settings.filePath(QStringLiteral("kavelo.ini"))));
+        QStringList labels;
+        QStringList buttons;
+        QStringList columns;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, this, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            poll.stop();
+            for (const char* name : {"lookInLabel", "fileNameLabel", "fileTypeLabel"})
+                labels << dialog->findChild<QLabel*>(QLatin1String(name))->text();
+            for (QAbstractButton* button : dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"))->buttons())
+                buttons << button->text();
+            const QAbstractItemModel* files = dialog->findChild<QTreeView*>(QStringLiteral("treeView"))->model();
+            for (int column = 0; column < files->columnCount(); ++column)
+                columns << files->headerData(column, Qt::Horizontal).toString();
+            dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"))->button(QDialogButtonBox::Cancel)->click();
+        });
+        poll.start(10);
+        form.Open1Click();
+
+        QCOMPARE(labels, (QStringList{"アドレス:", "ファイル名(&N):", "ファイルの種類:"}));
+        buttons.sort();
+        QCOMPARE(buttons, (QStringList{"キャンセル", "開く(&O)"}));
+        QCOMPARE(columns, (QStringList{"名前", "サイズ", "タイプ", "更新日"}));
+        QCOMPARE(form.playlist()->size(), 0);
     }
 };
 

@@ -24,7 +24,7 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Section)" = video ] || fail "Section: $(field Section)"
 [ -n "$(field Maintainer)" ] || fail "no Maintainer"
 depends=$(field Depends)
-for library in libmpv libqt6core6 libqt6widgets6 libqt6svg6; do
+for library in libmpv libqt6core6 libqt6widgets6 libqt6svg6 qt6-translations-l10n; do
   grep -q "\b$library" <<<"$depends" || fail "Depends names no $library: $depends"
 done
 # A short description and a long one under it.
