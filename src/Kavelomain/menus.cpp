@@ -9,6 +9,7 @@
 
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QSystemTrayIcon>
 
 namespace kavelo {
 
@@ -109,11 +110,14 @@ void showInFront(QWidget* window)
 
 void TForm1::Hide1Click()
 {
-    if (isVisible()) {
+    if (!isVisible()) {
+        showInFront(this);
+    } else if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+        // No icon could bring a hidden window back; the taskbar or the window list gives back a minimized one.
+        showMinimized();
+    } else {
         m_frameWhenHidden = frameBounds(*this);
         hide();
-    } else {
-        showInFront(this);
     }
 }
 

@@ -59,9 +59,8 @@ void TForm1::addTrayIcon()
         m_trayIcon->setContextMenu(ui->PopupMenu2);
     connect(m_trayIcon, &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason) { guarded([&] { WMTrayIcon(mouseMessageOf(reason)); }); });
-    // Without a notification area there is nothing to add, and nothing is said.
-    if (QSystemTrayIcon::isSystemTrayAvailable())
-        m_trayIcon->show();
+    // Without a notification area nothing shows and nothing is said; Qt adds the icon when one comes.
+    m_trayIcon->show();
 }
 
 void TForm1::removeTrayIcon()

@@ -130,8 +130,9 @@ private slots:
         for (const char* item : {"Next1", "Rep1", "Snd1"})
             QTest::newRow(item) << item << "unchecked";
         QTest::newRow("Disp1") << "Disp1" << "checked";
+        // With no notification area here, hiding minimizes (test_tray: with one).
         for (const char* item : {"Hide1", "Hide2", "HideList1"})
-            QTest::newRow(item) << item << "list hidden";
+            QTest::newRow(item) << item << "list minimized";
         QTest::newRow("DispHide1") << "DispHide1" << "video shown";
         for (const char* item : {"Exit1", "Exit2", "Exit3"})
             QTest::newRow(item) << item << "closed";
@@ -155,8 +156,9 @@ private slots:
             QCOMPARE(program.order(), effect.mid(6));
         } else if (effect == "checked" || effect == "unchecked") {
             QCOMPARE(action->isChecked(), effect == "checked");
-        } else if (effect == "list hidden") {
-            QVERIFY(!program.f1.isVisible());
+        } else if (effect == "list minimized") {
+            QVERIFY(program.f1.isVisible());
+            QVERIFY(program.f1.isMinimized());
         } else if (effect == "video shown") {
             QVERIFY(program.f2.isVisible());
         } else if (effect == "closed") {
@@ -321,18 +323,6 @@ private slots:
         QCOMPARE(program.engine->loads, played);
         QCOMPARE(program.f1.selectedIndex(), onEntry && button != Qt::RightButton ? 1 : 0);
         QVERIFY(program.boxes.errors.isEmpty());
-    }
-
-    void hideToggles()
-    {
-        Program program;
-        program.f1.show();
-        QVERIFY(QTest::qWaitForWindowActive(&program.f1));
-        part(program.f1, "HideList1")->trigger();
-        QVERIFY(!program.f1.isVisible());
-        part(program.f1, "HideList1")->trigger();
-        QVERIFY(program.f1.isVisible());
-        QVERIFY(QTest::qWaitForWindowActive(&program.f1));
     }
 
     void dispHideWithoutDevice()

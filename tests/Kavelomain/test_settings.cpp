@@ -407,8 +407,9 @@ private slots:
         const QByteArray savedPlaces = "X=1\nY=2\nWidth=300\nHeight=200\nX2=3\nY2=4\n";
         QTest::newRow("an edit saved in the background: the window places stay as saved")
             << QByteArray(two).replace(places, savedPlaces) << QStringList{"add /m/c.mpg", "saved"} << QByteArray(three).replace(places, savedPlaces);
-        QTest::newRow("exit from the icon's menu while the list is hidden: the hidden window's place")
-            << two << QStringList{"add /m/c.mpg", "hide from the icon", "exit from the icon"} << three;
+        // Hidden, with a notification area to bring it back: test_settings_wm, under a real window manager.
+        QTest::newRow("no notification area: closed while its hide command has it minimized, the place it is restored to")
+            << two << QStringList{"add /m/c.mpg", "hide from the menu", "close"} << three;
         QTest::newRow("the desktop session ends: the same file, without a close")
             << QByteArray() << QStringList{"add /m/a.mpg", "session end"} << system + "[FILE]\nNum=1\nF0=/m/a.mpg\n";
     }
@@ -447,12 +448,10 @@ private slots:
                 program.f1.DelAll1Click();
             else if (step == u"saved")
                 QTRY_COMPARE_WITH_TIMEOUT(readBytes(m_file), after, 2000);
-            else if (step == u"hide from the icon") {
-                program.f1.WMTrayIcon(513);
-                QVERIFY(!program.f1.isVisible());
-            } else if (step == u"exit from the icon")
-                part(program.f1, "Exit3")->trigger();
-            else if (step == u"close")
+            else if (step == u"hide from the menu") {
+                part(program.f1, "Hide1")->trigger();
+                QVERIFY(program.f1.isMinimized());
+            } else if (step == u"close")
                 QVERIFY(program.close());
             else if (step == u"session end")
                 endSession();

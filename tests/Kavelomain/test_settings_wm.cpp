@@ -17,6 +17,9 @@ namespace {
 
 constexpr QRect screen(0, 0, 1600, 1200);
 constexpr int timeoutMs = 20000;
+// WM_STATE as ICCCM gives it.
+constexpr quint32 withdrawnState = 0;
+constexpr quint32 iconicState = 3;
 
 // The X server, as the window manager's peers reach it.
 class XServer {
@@ -50,6 +53,19 @@ public:
     }
 
     bool managed() { return !cardinals(m_root, "_NET_SUPPORTING_WM_CHECK").isEmpty(); }
+
+    // A notification area owns the screen's tray selection.
+    bool hasTrayHost()
+    {
+        xcb_get_selection_owner_reply_t* owner =
+            xcb_get_selection_owner_reply(m_c, xcb_get_selection_owner(m_c, atom("_NET_SYSTEM_TRAY_S0")), nullptr);
+        const bool owned = owner && owner->owner != XCB_NONE;
+        free(owner);
+        return owned;
+    }
+
+    // The ICCCM state the window manager gives the window; withdrawn when it gives none.
+    quint32 windowState(xcb_window_t window) { return cardinals(window, "WM_STATE").value(0, withdrawnState); }
 
     // The managed window of process pid, 0 while it has none.
     xcb_window_t windowOf(qint64 pid)
@@ -203,12 +219,23 @@ private slots:
         QTest::newRow("maximized") << QStringList{"maximized"} << 12;
         QTest::newRow("minimized") << QStringList{"minimized"} << 4;
         QTest::newRow("maximized, then minimized") << QStringList{"maximized", "minimized"} << 4;
-        QTest::newRow("maximized, then hidden from the menu") << QStringList{"maximized", "hidden"} << 4;
+        QTest::newRow("maximized, then hidden from the menu") << QStringList{"notification area", "maximized", "hidden"} << 4;
+        // No icon could bring it back: the menu's hide minimizes it.
+        QTest::newRow("no notification area: maximized, then hidden from the menu") << QStringList{"maximized", "hidden"} << 2;
     }
     void closeWritesTheReportedFrame()
     {
         QFETCH(QStringList, states);
         QFETCH(int, runs);
+        QProcess trayHost;
+        if (states.removeAll(u"notification area")) {
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(m_display));
+            trayHost.setProcessEnvironment(environment);
+            trayHost.start(QStringLiteral("trayer"), {});
+            QVERIFY(trayHost.waitForStarted());
+            QTRY_VERIFY_WITH_TIMEOUT(m_x->hasTrayHost(), timeoutMs);
+        }
         for (int run = 0; run < runs; ++run) {
             QTemporaryDir folder;
             const QString program = folder.filePath(QStringLiteral("kavelo"));
@@ -239,7 +266,14 @@ private slots:
                     QVERIFY(xdotool({"mousemove", "--window", QString::number(window), "20", "10", "click", "1"}, m_display));
                     QTRY_VERIFY_WITH_TIMEOUT(m_x->hasPopup(kavelo.processId()), timeoutMs);
                     QVERIFY(xdotool({"key", "Down", "Down", "Return"}, m_display));
-                    QTRY_VERIFY_WITH_TIMEOUT(m_x->windowOf(kavelo.processId()) == 0, timeoutMs);
+                    if (trayHost.state() == QProcess::Running) {
+                        QTRY_VERIFY_WITH_TIMEOUT(m_x->windowOf(kavelo.processId()) == 0, timeoutMs);
+                        QTRY_COMPARE_WITH_TIMEOUT(m_x->windowState(window), withdrawnState, timeoutMs);
+                    } else {
+                        QTRY_COMPARE_WITH_TIMEOUT(m_x->windowState(window), iconicState, timeoutMs);
+                        QCOMPARE(m_x->windowOf(kavelo.processId()), window);
+                        QCOMPARE(settledFrame(*m_x, window, [](QRect) { return true; }), expected);
+                    }
                 } else {
                     m_x->ask(window, "WM_CHANGE_STATE", {3});
                     QTRY_VERIFY_WITH_TIMEOUT(m_x->hasState(window, "_NET_WM_STATE_HIDDEN"), timeoutMs);
@@ -249,7 +283,7 @@ private slots:
             }
 
             // As the window manager closes it; a hidden window is no longer its to close, and is asked itself.
-            if (states.contains(u"hidden"))
+            if (m_x->windowOf(kavelo.processId()) == 0)
                 m_x->askToClose(window);
             else
                 m_x->ask(window, "_NET_CLOSE_WINDOW", {0, 2});
@@ -258,6 +292,8 @@ private slots:
             QCOMPARE(readBytes(settings),
                      "[SYSTEM]\n" + placeLines(expected) + "X2=50\nY2=50\nNext=1\nRep=1\nSnd=1\nDisp=0\n[FILE]\nNum=0\n");
         }
+        trayHost.terminate();
+        trayHost.waitForFinished();
     }
 };
 

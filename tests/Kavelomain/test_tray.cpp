@@ -3,6 +3,7 @@
 #include "TestProgram.h"
 
 #include <QCursor>
+#include <QProcess>
 #include <QScreen>
 #include <QSystemTrayIcon>
 #include <QtTest>
@@ -23,8 +24,24 @@ struct Program : TestProgram {
 
 } // namespace
 
+// The icon in a notification area, trayer's, on the test's display.
 class TestTray : public QObject {
     Q_OBJECT
+
+    QProcess m_trayHost;
+
+    bool startTrayHost()
+    {
+        m_trayHost.start(QStringLiteral("trayer"), {"--edge", "bottom", "--align", "right", "--widthtype", "pixel", "--width", "100"});
+        return m_trayHost.waitForStarted() && QTest::qWaitFor([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 10000);
+    }
+    bool stopTrayHost()
+    {
+        m_trayHost.terminate();
+        return m_trayHost.waitForFinished() && QTest::qWaitFor([] { return !QSystemTrayIcon::isSystemTrayAvailable(); }, 10000);
+    }
+    // Docked in the notification area: it has a place there.
+    static bool docked(const QSystemTrayIcon& icon) { return !icon.geometry().isEmpty(); }
 
 private slots:
     void initTestCase()
@@ -33,7 +50,10 @@ private slots:
         // The menu must fit below the pointer's place to open exactly there.
         const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
         QVERIFY2(screen.contains(QRect(508, 692, 300, 200)), "the test needs a screen of at least 810 x 900");
+        QVERIFY2(!QSystemTrayIcon::isSystemTrayAvailable(), "the display has a notification area of its own");
+        QVERIFY(startTrayHost());
     }
+    void cleanupTestCase() { stopTrayHost(); }
 
     void iconFromStartUpToClose()
     {
@@ -43,8 +63,7 @@ private slots:
         QCOMPARE(icon->toolTip(), QStringLiteral("Kavelo"));
         QVERIFY(!icon->icon().isNull());
         QCOMPARE(icon->icon().cacheKey(), QApplication::windowIcon().cacheKey());
-        // This display has no notification area: the icon is not shown, and nothing is said.
-        QCOMPARE(icon->isVisible(), QSystemTrayIcon::isSystemTrayAvailable());
+        QTRY_VERIFY(docked(*icon));
 
         program.f1.close();
         QVERIFY(!program.icon());
@@ -134,6 +153,33 @@ private slots:
         QTRY_VERIFY(!program.f1.playlist());
         QVERIFY(!program.icon());
         QVERIFY(QFileInfo::exists(program.folder.filePath(QStringLiteral("kavelo.ini"))));
+        QVERIFY(program.boxes.errors.isEmpty());
+    }
+
+    // With no notification area the hide commands minimize the list window,
+    // which the taskbar gives back; once an area comes, the icon docks there
+    // and they hide it as designed.
+    void noNotificationAreaMinimizesUntilOneComes()
+    {
+        QVERIFY(stopTrayHost());
+        Program program;
+        program.showList();
+        QSystemTrayIcon* icon = program.icon();
+        QVERIFY(!docked(*icon));
+        for (const char* item : {"Hide1", "Hide2"}) {
+            part(program.f1, item)->trigger();
+            QVERIFY(program.f1.isVisible());
+            QVERIFY(program.f1.isMinimized());
+            program.f1.showNormal();
+        }
+
+        QVERIFY(startTrayHost());
+        QTRY_VERIFY(docked(*icon));
+        part(program.f1, "Hide1")->trigger();
+        QVERIFY(!program.f1.isVisible());
+        QVERIFY(!program.f1.isMinimized());
+        program.f1.WMTrayIcon(513);
+        QVERIFY(program.f1.isVisible());
         QVERIFY(program.boxes.errors.isEmpty());
     }
 };
