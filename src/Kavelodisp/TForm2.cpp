@@ -5,6 +5,7 @@
 #include "Errors.h"
 #include "PathRules.h"
 #include "VirtualKeys.h"
+#include "WindowPlace.h"
 
 #include <QCloseEvent>
 #include <QFile>
@@ -28,6 +29,15 @@ TForm2::~TForm2() = default;
 void TForm2::FormCreate()
 {
     move(m_place);
+}
+
+void TForm2::showEvent(QShowEvent* event)
+{
+    // Only now is the window's size the movie's: a saved place no screen shows gives way to one within reach.
+    if (!m_shownBefore)
+        placeFrame(*this, m_place);
+    m_shownBefore = true;
+    QWidget::showEvent(event);
 }
 
 void TForm2::setCaption(const QString& caption)

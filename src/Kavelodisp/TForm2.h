@@ -43,6 +43,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void FormCreate();
@@ -54,6 +55,7 @@ private:
     // The open movie, read only: commands go through m_playback.
     const MediaPlayer& MPlay1;
     QPoint m_place;
+    bool m_shownBefore = false;
     // A left press on the panel that the next left release turns into a click.
     bool m_leftPressed = false;
 };

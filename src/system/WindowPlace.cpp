@@ -3,9 +3,11 @@
 
 #include <QEvent>
 #include <QGuiApplication>
+#include <QScreen>
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <QtGui/qguiapplication_platform.h>
 #include <xcb/xcb.h>
@@ -34,10 +36,40 @@ std::optional<QMargins> reportedFrame(const QWidget& window)
     return frame;
 }
 
+// What of the title bar must lie on a screen for the window to be grabbed and moved.
+constexpr qint64 titleBarGrip = 100;
+constexpr qint64 titleBarHeight = 24;
+
+// The length that [from, to) and [areaFrom, areaTo) share.
+qint64 overlap(qint64 from, qint64 to, qint64 areaFrom, qint64 areaTo)
+{
+    return std::max<qint64>(0, std::min(to, areaTo) - std::max(from, areaFrom));
+}
+
+// How far [from, to) lies from [areaFrom, areaTo), 0 where they meet.
+qint64 gap(qint64 from, qint64 to, qint64 areaFrom, qint64 areaTo)
+{
+    return std::max<qint64>({0, areaFrom - to, from - areaTo});
+}
+
+QList<QRect> availableAreas()
+{
+    QList<QRect> areas;
+    for (const QScreen* screen : QGuiApplication::screens())
+        areas << screen->availableGeometry();
+    return areas;
+}
+
 // Sets the client area from the frame's place and size: a move of the frame
 // itself would go by the frame Qt measured last, which may be the bad one.
 void apply(QWidget& window, QPoint topLeft, std::optional<QSize> size, QMargins frame)
 {
+    const QSize frameSize = size ? *size : window.size().grownBy(frame);
+    if (const std::optional<QRect> reachable = frameWithinReach(topLeft, frameSize, availableAreas())) {
+        topLeft = reachable->topLeft();
+        if (reachable->size() != frameSize)
+            size = reachable->size();
+    }
     const QSize client = size ? QSize(saturatedDifference(size->width(), frame.left() + frame.right()),
                                       saturatedDifference(size->height(), frame.top() + frame.bottom()))
                               : window.size();
@@ -93,6 +125,38 @@ void placeFrame(QWidget& window, QPoint topLeft, std::optional<QSize> size)
     apply(window, topLeft, size, frame);
     if (!window.isVisible() || frame.isNull())
         new FramePlacer(window, topLeft, size, frame);
+}
+
+std::optional<QRect> frameWithinReach(QPoint topLeft, QSize size, const QList<QRect>& areas)
+{
+    // Wide: a saved place and size may be anything an int holds.
+    const qint64 left = topLeft.x(), top = topLeft.y();
+    const qint64 width = std::max(size.width(), 1), height = std::max(size.height(), 1);
+    const qint64 grip = std::min(titleBarGrip, width), bar = std::min(titleBarHeight, height);
+    for (const QRect& area : areas) {
+        const qint64 areaRight = qint64(area.x()) + area.width(), areaBottom = qint64(area.y()) + area.height();
+        if (overlap(left, left + width, area.x(), areaRight) >= grip && overlap(top, top + bar, area.y(), areaBottom) >= bar)
+            return std::nullopt;
+    }
+    const QRect* nearest = nullptr;
+    double nearestDistance = 0;
+    for (const QRect& area : areas) {
+        if (area.isEmpty())
+            continue;
+        const qint64 dx = gap(left, left + width, area.x(), qint64(area.x()) + area.width());
+        const qint64 dy = gap(top, top + height, area.y(), qint64(area.y()) + area.height());
+        const double distance = std::hypot(double(dx), double(dy));
+        if (!nearest || distance < nearestDistance) {
+            nearest = &area;
+            nearestDistance = distance;
+        }
+    }
+    if (!nearest)
+        return std::nullopt;
+    const QSize fitted(int(std::min<qint64>(width, nearest->width())), int(std::min<qint64>(height, nearest->height())));
+    const qint64 x = std::clamp<qint64>(left, nearest->x(), qint64(nearest->x()) + nearest->width() - fitted.width());
+    const qint64 y = std::clamp<qint64>(top, nearest->y(), qint64(nearest->y()) + nearest->height() - fitted.height());
+    return QRect(QPoint(int(x), int(y)), fitted);
 }
 
 QRect frameBounds(const QWidget& window)

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QList>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
@@ -11,10 +12,17 @@ class QWidget;
 namespace kavelo {
 
 // Puts a top-level window's frame, not only its client area, at topLeft and,
-// when given, makes the whole window that size. The frame is known only once
-// the window manager has framed the window, so the place is set now and set
+// when given, makes the whole window that size; a place out of reach goes
+// onto a screen as frameWithinReach says. The frame is known only once the
+// window manager has framed the window, so the place is set now and set
 // again each time the frame it reports changes, until it reports a real one.
 void placeFrame(QWidget& window, QPoint topLeft, std::optional<QSize> size = std::nullopt);
+
+// Where a frame saved at topLeft, of size, is to go on screens whose available
+// areas are given: nowhere else (nothing) while a piece of its title bar, 100
+// by 24 pixels, lies in one of them; else wholly inside the area nearest to
+// it, as close to its place as it can be, shrunk only where it is larger.
+std::optional<QRect> frameWithinReach(QPoint topLeft, QSize size, const QList<QRect>& areas);
 
 // The window's frame, as the window manager reports it at this moment: for a
 // maximized window the maximized bounds, for a minimized one those it is

@@ -67,14 +67,17 @@ public:
     // The ICCCM state the window manager gives the window; withdrawn when it gives none.
     quint32 windowState(xcb_window_t window) { return cardinals(window, "WM_STATE").value(0, withdrawnState); }
 
-    // The managed window of process pid, 0 while it has none.
-    xcb_window_t windowOf(qint64 pid)
+    // The managed windows of process pid, in the order they were mapped.
+    QList<xcb_window_t> windowsOf(qint64 pid)
     {
+        QList<xcb_window_t> windows;
         for (const quint32 window : cardinals(m_root, "_NET_CLIENT_LIST"))
             if (cardinals(window, "_NET_WM_PID").value(0) == pid)
-                return window;
-        return 0;
+                windows << window;
+        return windows;
     }
+    // The first of them, 0 while it has none.
+    xcb_window_t windowOf(qint64 pid) { return windowsOf(pid).value(0); }
 
     // The window's frame as the window manager reports it: the client's
     // place and size on the screen, widened by _NET_FRAME_EXTENTS.
@@ -205,6 +208,100 @@ private slots:
             process->terminate();
             process->waitForFinished();
         }
+    }
+
+    // A saved place that no screen shows moves onto the nearest one, wholly
+    // inside it and shrunk only where larger; a place whose title bar can
+    // still be grabbed stays as saved. Both windows: the list at start, the
+    // video window when its first movie shows it. Frames in device pixels.
+    void savedPlacesComeWithinReach_data()
+    {
+        QTest::addColumn<QByteArray>("places");
+        QTest::addColumn<QByteArray>("scale");
+        QTest::addColumn<QRect>("list");
+        // The video window's frame: its top-left where it stays as saved, else where its corner goes.
+        QTest::addColumn<QPoint>("videoAt");
+        QTest::addColumn<Qt::Corner>("videoCorner");
+        const auto places = [](int x, int y, int w, int h, int x2, int y2) {
+            return QByteArray("X=%1\nY=%2\nWidth=%3\nHeight=%4\nX2=%5\nY2=%6\n")
+                .replace("%1", QByteArray::number(x)).replace("%2", QByteArray::number(y))
+                .replace("%3", QByteArray::number(w)).replace("%4", QByteArray::number(h))
+                .replace("%5", QByteArray::number(x2)).replace("%6", QByteArray::number(y2));
+        };
+        QTest::newRow("both on a monitor that is gone") << places(3000, 2000, 250, 150, 2800, 1900) << QByteArray("1")
+            << QRect(1350, 1050, 250, 150) << QPoint(1600, 1200) << Qt::BottomRightCorner;
+        QTest::newRow("past the left edge, title bar on the screen") << places(-40, 30, 500, 260, -200, 300) << QByteArray("1")
+            << QRect(-40, 30, 500, 260) << QPoint(-200, 300) << Qt::TopLeftCorner;
+        QTest::newRow("past the right edge, title bar on the screen") << places(1400, 100, 400, 300, 1480, 500) << QByteArray("1")
+            << QRect(1400, 100, 400, 300) << QPoint(1480, 500) << Qt::TopLeftCorner;
+        QTest::newRow("past the bottom edge, title bar on the screen") << places(100, 1150, 400, 300, 600, 1170) << QByteArray("1")
+            << QRect(100, 1150, 400, 300) << QPoint(600, 1170) << Qt::TopLeftCorner;
+        QTest::newRow("title bar above the top edge") << places(100, -30, 400, 300, 600, -100) << QByteArray("1")
+            << QRect(100, 0, 400, 300) << QPoint(600, 0) << Qt::TopLeftCorner;
+        QTest::newRow("title bar off the right edge but for 99 pixels") << places(1501, 100, 400, 300, 1501, 600) << QByteArray("1")
+            << QRect(1200, 100, 400, 300) << QPoint(1600, 600) << Qt::TopRightCorner;
+        QTest::newRow("larger than the screen, title bar on it") << places(0, 0, 2000, 1500, 0, 0) << QByteArray("1")
+            << QRect(0, 0, 2000, 1500) << QPoint(0, 0) << Qt::TopLeftCorner;
+        QTest::newRow("larger than the screen, on a monitor that is gone") << places(3000, 2000, 2000, 1500, 3000, 2000) << QByteArray("1")
+            << QRect(0, 0, 1600, 1200) << QPoint(1600, 1200) << Qt::BottomRightCorner;
+        // 800 by 600 logical pixels: a place of 1000, 800 lies beyond it.
+        QTest::newRow("saved at scale 1, started at scale 2") << places(1000, 800, 500, 300, 1300, 900) << QByteArray("2")
+            << QRect(600, 600, 1000, 600) << QPoint(1600, 1200) << Qt::BottomRightCorner;
+    }
+    void savedPlacesComeWithinReach()
+    {
+        QFETCH(QByteArray, places);
+        QFETCH(QByteArray, scale);
+        QFETCH(QRect, list);
+        QFETCH(QPoint, videoAt);
+        QFETCH(Qt::Corner, videoCorner);
+        // Qt rounds a scaled frame's margins to logical pixels.
+        const int slack = scale == "1" ? 0 : 2;
+        const auto near = [slack](QPoint a, QPoint b) { return (a - b).manhattanLength() <= 2 * slack; };
+        const auto nearRect = [&](QRect a, QRect b) { return near(a.topLeft(), b.topLeft()) && near(a.bottomRight(), b.bottomRight()); };
+
+        QTemporaryDir folder;
+        const QString program = folder.filePath(QStringLiteral("kavelo"));
+        QVERIFY(QFile::copy(QStringLiteral(KAVELO_EXECUTABLE), program));
+        writeBytes(folder.filePath(QStringLiteral("kavelo.ini")),
+                   "[SYSTEM]\n" + places + "Next=0\nRep=0\n[FILE]\nNum=1\nF0=" KAVELO_TEST_DATA "/red.mpg\n");
+        QProcess kavelo;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(m_display));
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        environment.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::fromLatin1(scale));
+        kavelo.setProcessEnvironment(environment);
+        kavelo.start(program, {});
+        QVERIFY(kavelo.waitForStarted());
+        xcb_window_t listWindow = 0;
+        QTRY_VERIFY_WITH_TIMEOUT((listWindow = m_x->windowOf(kavelo.processId())) != 0, timeoutMs);
+        const QRect listFrame = settledFrame(*m_x, listWindow, [&](QRect frame) { return nearRect(frame, list); });
+        QVERIFY2(nearRect(listFrame, list), qPrintable(QStringLiteral("list window at %1,%2 %3x%4")
+            .arg(listFrame.x()).arg(listFrame.y()).arg(listFrame.width()).arg(listFrame.height())));
+
+        // Space selects the entry that is current, the second one starts it.
+        QVERIFY(xdotool({"windowactivate", "--sync", QString::number(listWindow), "key", "--delay", "100", "space", "space"}, m_display));
+        xcb_window_t videoWindow = 0;
+        QTRY_VERIFY_WITH_TIMEOUT((videoWindow = m_x->windowsOf(kavelo.processId()).value(1)) != 0, timeoutMs);
+        const auto corner = [videoCorner](QRect frame) {
+            switch (videoCorner) {
+            case Qt::TopLeftCorner: return frame.topLeft();
+            case Qt::TopRightCorner: return QPoint(frame.x() + frame.width(), frame.y());
+            case Qt::BottomLeftCorner: return QPoint(frame.x(), frame.y() + frame.height());
+            case Qt::BottomRightCorner: break;
+            }
+            return QPoint(frame.x() + frame.width(), frame.y() + frame.height());
+        };
+        const QRect videoFrame = settledFrame(*m_x, videoWindow, [&](QRect frame) { return near(corner(frame), videoAt); });
+        QVERIFY2(near(corner(videoFrame), videoAt), qPrintable(QStringLiteral("video window at %1,%2 %3x%4")
+            .arg(videoFrame.x()).arg(videoFrame.y()).arg(videoFrame.width()).arg(videoFrame.height())));
+        // Moved, it lies wholly on the screen.
+        if (videoCorner != Qt::TopLeftCorner)
+            QVERIFY(screen.adjusted(-slack, -slack, slack, slack).contains(videoFrame));
+
+        m_x->ask(listWindow, "_NET_CLOSE_WINDOW", {0, 2});
+        QVERIFY(kavelo.waitForFinished(timeoutMs));
+        QCOMPARE(kavelo.exitCode(), 0);
     }
 
     // The close writes the frame the window manager reports for the state the
