@@ -25,14 +25,19 @@ openbox --sm-disable >/dev/null 2>&1 &
 wm=$!
 for _ in $(seq 50); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break; sleep 0.1; done
 
-# frame WINDOW: the window manager's frame around it, as "X,Y WIDTHxHEIGHT".
+# frame WINDOW: the window manager's frame around it, as "X,Y WIDTHxHEIGHT":
+# the client's place and size widened by _NET_FRAME_EXTENTS. Only the client
+# is asked about, since openbox may replace its frame window between two
+# questions; empty while the window manager has not framed it yet.
 frame() {
-  local window=$1 root parent
-  root=$(xwininfo -root | awk '/Window id:/{print $4}')
-  while parent=$(xwininfo -children -id "$window" | awk '/Parent window id:/{print $4}'); [ "$parent" != "$root" ]; do
-    window=$parent
-  done
-  xwininfo -id "$window" | awk '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4} /Width/{w=$2} /Height/{h=$2} END{print x "," y " " w "x" h}'
+  local client extents
+  client=$(xwininfo -id "$1" 2>/dev/null) || return 0
+  extents=$(xprop -id "$1" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.* = //p' | tr -d ' ') || return 0
+  [ -n "$extents" ] || return 0
+  awk -v extents="$extents" '
+    BEGIN { split(extents, e, ",") }
+    /Absolute upper-left X/ { x = $4 } /Absolute upper-left Y/ { y = $4 } /Width/ { w = $2 } /Height/ { h = $2 }
+    END { print x - e[1] "," y - e[3] " " w + e[1] + e[2] "x" h + e[3] + e[4] }' <<<"$client"
 }
 
 cases=(
