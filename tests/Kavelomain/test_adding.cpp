@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QTreeView>
 #include <QtTest>
+#include <functional>
 
 using namespace kavelo;
 
@@ -60,6 +61,22 @@ bool dropOn(QWidget* target, const QList<QUrl>& urls)
     QDropEvent drop(at, offered, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(target, &drop);
     return enter.isAccepted() && drop.isAccepted() && drop.dropAction() == Qt::CopyAction;
+}
+
+// Runs the list window's open command on the real dialog, which answer
+// reads and closes. Not a TestProgram: its recorded answers would stand in
+// for the real dialog.
+void openRealDialog(TForm1& form, const std::function<void(QFileDialog&)>& answer)
+{
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+            poll.stop();
+            answer(*dialog);
+        }
+    });
+    poll.start(10);
+    form.Open1Click();
 }
 
 } // namespace
@@ -294,22 +311,16 @@ private slots:
         for (const char* name : {"a.MPG", "b.mpg", "c.Avi", "d.avi.txt", "e.txt", "f.mpeg"})
             QVERIFY(makeFile(root + "/" + name));
 
-        // Not a TestProgram: its recorded answers would stand in for the real dialog.
         QTemporaryDir settings;
         TForm1 form(std::make_unique<ScriptedBackend>(), SettingsFiles::single(settings.filePath(QStringLiteral("kavelo.ini"))));
         QStringList filters;
         QStringList shown;
-        QTimer poll;
-        connect(&poll, &QTimer::timeout, this, [&] {
-            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-            if (!dialog)
-                return;
-            poll.stop();
-            auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+        openRealDialog(form, [&](QFileDialog& dialog) {
+            auto* types = dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
             for (int i = 0; i < types->count(); ++i)
                 filters << types->itemText(i);
-            dialog->setDirectory(QFile::decodeName(root));
-            auto* view = dialog->findChild<QListView*>(QStringLiteral("listView"));
+            dialog.setDirectory(QFile::decodeName(root));
+            auto* view = dialog.findChild<QListView*>(QStringLiteral("listView"));
             const auto visibleNames = [&] {
                 QStringList names;
                 for (int row = 0; row < view->model()->rowCount(view->rootIndex()); ++row) {
@@ -323,11 +334,9 @@ private slots:
             // Too few names after the wait fail the comparison below.
             (void)QTest::qWaitFor([&] { return visibleNames().size() >= 3; });
             shown = visibleNames();
-            dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(QStringLiteral("c.Avi"));
-            static_cast<QDialog*>(dialog)->accept();
+            dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(QStringLiteral("c.Avi"));
+            static_cast<QDialog&>(dialog).accept();
         });
-        poll.start(10);
-        form.Open1Click();
 
         QCOMPARE(filters, QStringList{QStringLiteral("ムービーファイル(*.MPG,*.AVI)")});
         QCOMPARE(shown, (QStringList{"a.MPG", "b.mpg", "c.Avi"}));
@@ -344,23 +353,17 @@ private slots:
         QStringList labels;
         QStringList buttons;
         QStringList columns;
-        QTimer poll;
-        connect(&poll, &QTimer::timeout, this, [&] {
-            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-            if (!dialog)
-                return;
-            poll.stop();
+        openRealDialog(form, [&](QFileDialog& dialog) {
             for (const char* name : {"lookInLabel", "fileNameLabel", "fileTypeLabel"})
-                labels << dialog->findChild<QLabel*>(QLatin1String(name))->text();
-            for (QAbstractButton* button : dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"))->buttons())
+                labels << dialog.findChild<QLabel*>(QLatin1String(name))->text();
+            auto* buttonBox = dialog.findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+            for (QAbstractButton* button : buttonBox->buttons())
                 buttons << button->text();
-            const QAbstractItemModel* files = dialog->findChild<QTreeView*>(QStringLiteral("treeView"))->model();
+            const QAbstractItemModel* files = dialog.findChild<QTreeView*>(QStringLiteral("treeView"))->model();
             for (int column = 0; column < files->columnCount(); ++column)
                 columns << files->headerData(column, Qt::Horizontal).toString();
-            dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"))->button(QDialogButtonBox::Cancel)->click();
+            buttonBox->button(QDialogButtonBox::Cancel)->click();
         });
-        poll.start(10);
-        form.Open1Click();
 
         QCOMPARE(labels, (QStringList{"アドレス:", "ファイル名(&N):", "ファイルの種類:"}));
         buttons.sort();
