@@ -15,6 +15,8 @@ fail() {
   exit 1
 }
 
+. "$(dirname "$0")/../support/find_window.sh"
+
 "$cmake" --install "$build" --prefix "$prefix" >/dev/null
 for f in bin/kavelo share/applications/kavelo.desktop share/icons/hicolor/scalable/apps/kavelo.svg \
   share/metainfo/io.github.kavelo.Kavelo.metainfo.xml share/man/man1/kavelo.1.gz share/man/ja/man1/kavelo.1.gz \
@@ -28,11 +30,10 @@ printf '[SYSTEM]\nX2=400\nY2=50\n[FILE]\nNum=1\nF0=%s\n' "$clip" > "$ini"
 
 QT_QPA_PLATFORM=xcb "$prefix/bin/kavelo" 2>"$prefix/stderr" &
 pid=$!
-list=$(timeout 20 xdotool search --sync --onlyvisible --name '^Kavelo$' | head -1)
-[ -n "$list" ] || fail "no list window"
+list=$(find_window --name '^Kavelo$') || fail "no list window"
 # Double-click the first entry, then wait for the video window's progress caption.
 xdotool mousemove --window "$list" 30 33 click --repeat 2 --delay 80 1
-timeout 20 xdotool search --sync --onlyvisible --name "^$(basename "$clip") \[" >/dev/null || fail "the movie did not play"
+find_window --name "^$(basename "$clip") \[" >/dev/null || fail "the movie did not play"
 # ファイル, then the last item of its menu, 終了.
 xdotool mousemove --window "$list" 20 10 click 1
 sleep 0.5

@@ -40,6 +40,8 @@ frame() {
     END { print x - e[1] "," y - e[3] " " w + e[1] + e[2] "x" h + e[3] + e[4] }' <<<"$client"
 }
 
+. "$(dirname "$0")/../support/find_window.sh"
+
 cases=(
   "0 0 1600 1200" "0 0 1600 1200" "0 0 1600 1200" "0 0 1600 1200" "0 0 1600 1200" "0 0 1600 1200"
   "100 80 400 300" "-40 30 500 260"
@@ -49,8 +51,7 @@ for bounds in "${cases[@]}"; do
   printf '[SYSTEM]\nX=%s\nY=%s\nWidth=%s\nHeight=%s\n' "$x" "$y" "$w" "$h" >"$work/kavelo.ini"
   QT_QPA_PLATFORM=xcb "$work/kavelo" 2>/dev/null &
   pid=$!
-  list=$(timeout 20 xdotool search --sync --onlyvisible --pid "$pid" | head -1)
-  [ -n "$list" ] || fail "no list window"
+  list=$(find_window --pid "$pid") || fail "no list window"
   # The frame settles within moments; wait for it, then make sure it stays.
   want="$x,$y ${w}x$h"
   got=
