@@ -3,10 +3,15 @@
 # Makes the Debian package from the build and checks its fields and files:
 # dependencies found from the linked libraries, the program, its desktop
 # entry, icon and AppStream description, its manual pages, copyright and
-# changelog, and nothing else; then what Debian's tools make of them.
+# changelog, and nothing else; then what Debian's tools make of them. The
+# maintainer is whoever configures: a second configure of the sources, with a
+# test identity, gives the package its fields and changelog, and the build
+# its program, so the build folder itself stays as it is.
 # Usage: test_package.sh CPACK BUILD_DIR
 set -euo pipefail
 cpack=$1 build=$2
+cmake=$(dirname "$cpack")/cmake
+source=$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$build/CMakeCache.txt")
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 fail() {
@@ -14,7 +19,34 @@ fail() {
   exit 1
 }
 
-"$cpack" --config "$build/CPackConfig.cmake" -B "$out" >"$out/log" 2>&1 || { cat "$out/log" >&2; fail "cpack"; }
+# Configures $out/identity with the environment given (NAME=value ...), dch's
+# variables and SOURCE_DATE_EPOCH left out unless named, and with the cmake
+# options after a --; then makes its changelog.
+identity=$out/identity
+configure() {
+  local environment=()
+  while (($#)) && [ "$1" != -- ]; do
+    environment+=("$1")
+    shift
+  done
+  (($#)) && shift
+  env -u DEBFULLNAME -u DEBEMAIL -u SOURCE_DATE_EPOCH "${environment[@]}" \
+    "$cmake" -S "$source" -B "$identity" -DBUILD_TESTING=OFF "$@" >"$out/configure.log" 2>&1 ||
+    { cat "$out/configure.log" >&2; fail "configure with $*"; }
+  "$cmake" --build "$identity" --target kavelo_docs >"$out/docs.log" 2>&1 || { cat "$out/docs.log" >&2; fail "kavelo_docs"; }
+}
+# The maintainer that configure gave the package and the changelog.
+cpack_maintainer() {
+  sed -n 's/^set(CPACK_DEBIAN_PACKAGE_MAINTAINER "\(.*\)")$/\1/p' "$identity/CPackConfig.cmake"
+}
+changelog() { dpkg-parsechangelog -l "$identity/dist/changelog" "$@"; }
+
+tester='Kavelo Tester <tester@example.org>'
+configure DEBFULLNAME='Kavelo Tester' DEBEMAIL=tester@example.org
+# The build's own files, then the changelog that names the tester over its own.
+"$cpack" --config "$identity/CPackConfig.cmake" -B "$out" \
+  -D "CPACK_INSTALL_CMAKE_PROJECTS=$build;Kavelo;ALL;/;$identity/dist;Kavelo;ALL;/" >"$out/log" 2>&1 ||
+  { cat "$out/log" >&2; fail "cpack"; }
 version=$(dpkg-deb -f "$out"/kavelo_*.deb Version)
 deb=$out/kavelo_${version}_$(dpkg --print-architecture).deb
 [ -f "$deb" ] || fail "no $(basename "$deb") among: $(ls "$out")"
@@ -22,7 +54,7 @@ deb=$out/kavelo_${version}_$(dpkg --print-architecture).deb
 field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Package)" = kavelo ] || fail "Package: $(field Package)"
 [ "$(field Section)" = video ] || fail "Section: $(field Section)"
-[ -n "$(field Maintainer)" ] || fail "no Maintainer"
+[ "$(field Maintainer)" = "$tester" ] || fail "Maintainer: $(field Maintainer)"
 depends=$(field Depends)
 for library in libmpv libqt6core6 libqt6widgets6 libqt6svg6 qt6-translations-l10n; do
   grep -q "\b$library" <<<"$depends" || fail "Depends names no $library: $depends"
@@ -49,6 +81,8 @@ grep -q "<release version=\"$version\"" <<<"$metainfo" || fail "the metainfo has
 
 root=$out/root
 dpkg-deb -x "$deb" "$root"
+# Linked with -z now, as Debian's hardening asks.
+LC_ALL=C readelf -d "$root/usr/bin/kavelo" | grep -q 'FLAGS.*\bNOW\b' || fail "kavelo binds its symbols lazily"
 doc=$root/usr/share/doc/kavelo
 
 # The copyright file is machine-readable (DEP-5): python-debian's strict
@@ -77,19 +111,44 @@ for page in man1 ja/man1; do
   grep -q '^KAVELO(1)' <<<"$rendered" || fail "$page/kavelo.1 rendered as: $rendered"
 done
 
-# The changelog's newest entry is the package's version.
-logged=$(dpkg-parsechangelog -l "$doc/changelog.gz" -S Version)
+# The changelog parses; its newest entry is the package's version, by the
+# tester, dated as the last commit (or as the sources say when git has none).
+logged=$(dpkg-parsechangelog -l "$doc/changelog.gz" -S Version) || fail "the changelog does not parse"
 [ "$logged" = "$version" ] || fail "the changelog's version is $logged, the package's $version"
+logged=$(dpkg-parsechangelog -l "$doc/changelog.gz" -S Maintainer)
+[ "$logged" = "$tester" ] || fail "the changelog's maintainer is $logged"
+if [ "$(git -C "$source" rev-parse --show-toplevel 2>/dev/null)" -ef "$source" ]; then
+  committed=$(git -C "$source" log -1 --format=%ct)
+  logged=$(dpkg-parsechangelog -l "$doc/changelog.gz" -S Timestamp)
+  [ "$logged" = "$committed" ] || fail "the changelog's time is $logged, the last commit's $committed"
+else
+  logged=$(dpkg-parsechangelog -l "$doc/changelog.gz" -S Date)
+  [ "$logged" = 'Tue, 15 Dec 2026 19:44:32 +0000' ] || fail "the changelog's date is $logged"
+fi
 
-# Lintian at its default level: not one error or warning. Debian wants the
-# maintainer's e-mail address, and the project has none to give yet: until a
-# packager names one, lintian may say that, and only that.
+# Lintian at its default level: not one error or warning.
 command -v lintian >/dev/null || fail "no lintian"
 report=$(lintian "$deb" 2>/dev/null) || true
-if ! grep -q '<' <<<"$(field Maintainer)"; then
-  report=$(grep -v -e '^E: kavelo: malformed-contact Maintainer ' \
-    -e '^W: kavelo: syntax-error-in-debian-changelog "badly formatted trailer line" ' \
-    -e '^W: kavelo: syntax-error-in-debian-changelog "found eof where expected more change data or trailer" ' <<<"$report" || true)
-fi
 ! grep -q '^[EW]: ' <<<"$report" || fail "lintian: $report"
+
+# Configured again in the same folder, the environment of the time counts:
+# DEBEMAIL alone as "Name <address>", DEBFULLNAME over its name, the option
+# over both, and with nobody named the project's own name and a hint.
+# SOURCE_DATE_EPOCH dates the changelog.
+named='Named Tester <named@example.org>'
+configure DEBEMAIL="$named" SOURCE_DATE_EPOCH=1700000000
+[ "$(cpack_maintainer)" = "$named" ] || fail "DEBEMAIL=$named made $(cpack_maintainer)"
+[ "$(changelog -S Maintainer)" = "$named" ] || fail "DEBEMAIL=$named: the changelog's maintainer is $(changelog -S Maintainer)"
+[ "$(changelog -S Date)" = 'Tue, 14 Nov 2023 22:13:20 +0000' ] || fail "SOURCE_DATE_EPOCH=1700000000: $(changelog -S Date)"
+configure DEBFULLNAME='Full Name' DEBEMAIL="$named"
+[ "$(cpack_maintainer)" = 'Full Name <named@example.org>' ] || fail "DEBFULLNAME over DEBEMAIL's name made $(cpack_maintainer)"
+[ "$(changelog -S Maintainer)" = 'Full Name <named@example.org>' ] || fail "the changelog's maintainer is $(changelog -S Maintainer)"
+configure DEBFULLNAME='Kavelo Tester' DEBEMAIL=tester@example.org -- -DKAVELO_MAINTAINER='Option Tester <option@example.org>'
+[ "$(cpack_maintainer)" = 'Option Tester <option@example.org>' ] || fail "the option lost to the environment: $(cpack_maintainer)"
+[ "$(changelog -S Maintainer)" = 'Option Tester <option@example.org>' ] || fail "the changelog's maintainer is $(changelog -S Maintainer)"
+configure DEBEMAIL=address@example.org -- -DKAVELO_MAINTAINER=
+[ "$(cpack_maintainer)" = 'Kavelo developers' ] || fail "an address with no name made $(cpack_maintainer)"
+# No address to parse: the trailer as written.
+grep -q '^ -- Kavelo developers  ' "$identity/dist/changelog" || fail "the changelog's trailer: $(tail -1 "$identity/dist/changelog")"
+grep -q 'DEBFULLNAME and DEBEMAIL.*KAVELO_MAINTAINER' "$out/configure.log" || fail "no hint how to name oneself: $(cat "$out/configure.log")"
 echo "$(basename "$deb"): $depends"
