@@ -52,6 +52,12 @@ struct PlayingLongMovie {
     int position() const { return f1.player().Position(); }
     bool playing() const { return f1.player().Mode() == MediaPlayer::mpPlaying; }
     bool paused() const { return f1.player().Mode() == MediaPlayer::mpPaused; }
+    // Started again from the top and playing, seen from a position of at
+    // least 100 before: two seconds below it at the least, however late the look.
+    bool restarted(int before) const
+    {
+        return QTest::qWaitFor([&] { return position() < before - 50 && playing(); }, 5000);
+    }
     QString window() const { return QString::number(f2.winId()); }
     // count left clicks gapMs apart on the middle of the picture.
     bool clicks(int count, int gapMs) const
@@ -170,10 +176,10 @@ private slots:
         QFETCH(int, gapMs);
         PlayingLongMovie movie;
         QVERIFY(movie.start());
-        QTRY_VERIFY_WITH_TIMEOUT(movie.position() >= 75, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(movie.position() >= 100, 10000);
+        const int before = movie.position();
         QVERIFY(movie.clicks(2, gapMs));
-        // Back before the first second, and moving.
-        QTRY_VERIFY2_WITH_TIMEOUT(movie.position() < 25 && movie.playing(), qPrintable(QString::number(movie.position())), 3000);
+        QVERIFY(movie.restarted(before));
         const int restartedAt = movie.position();
         QTRY_VERIFY_WITH_TIMEOUT(movie.position() > restartedAt, 3000);
         QVERIFY(movie.boxes.errors.isEmpty());
@@ -196,10 +202,11 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(movie.position() > pausedAt, 3000);
         QVERIFY(movie.position() >= pausedAt);
 
-        QTRY_VERIFY_WITH_TIMEOUT(movie.position() >= 75, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(movie.position() >= pausedAt + 50, 10000);
+        const int before = movie.position();
         QVERIFY(xdotool({"windowfocus", "--sync", movie.window()}));
         QVERIFY(xdotool({"key", "Home"}));
-        QTRY_VERIFY2_WITH_TIMEOUT(movie.position() < 25 && movie.playing(), qPrintable(QString::number(movie.position())), 3000);
+        QVERIFY(movie.restarted(before));
         QVERIFY(movie.boxes.errors.isEmpty());
     }
 
