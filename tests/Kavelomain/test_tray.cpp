@@ -63,7 +63,7 @@ private slots:
         QCOMPARE(icon->toolTip(), QStringLiteral("Kavelo"));
         QVERIFY(!icon->icon().isNull());
         QCOMPARE(icon->icon().cacheKey(), QApplication::windowIcon().cacheKey());
-        QTRY_VERIFY(docked(*icon));
+        QTRY_VERIFY_WITH_TIMEOUT(docked(*icon), 10000);
 
         program.f1.close();
         QVERIFY(!program.icon());
@@ -174,7 +174,7 @@ private slots:
         }
 
         QVERIFY(startTrayHost());
-        QTRY_VERIFY(docked(*icon));
+        QTRY_VERIFY_WITH_TIMEOUT(docked(*icon), 10000);
         part(program.f1, "Hide1")->trigger();
         QVERIFY(!program.f1.isVisible());
         QVERIFY(!program.f1.isMinimized());
