@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Prints how long dropping a folder of 10,000 movie files takes, from the
 // drop until the list window has painted the filled list.
-#include "FileSystem.h"
+#include "system/FileSystem.h"
 #include "Parts.h"
 #include "ScriptedBackend.h"
-#include "TForm1.h"
+#include "Kavelomain/TForm1.h"
+#include "app/Program.h"
+#include "core/Core.h"
 #include "Timing.h"
 
 #include <QApplication>
@@ -53,17 +55,19 @@ int main(int argc, char** argv)
     for (int run = 0; run < 5; ++run) {
         listing.push_back(milliseconds([&] { filesInFolder(root); }));
 
-        TForm1 form(std::make_unique<ScriptedBackend>(), settingsFilesFor(QCoreApplication::applicationFilePath()));
+        Program program(std::make_unique<ScriptedBackend>(), settingsFilesFor(QCoreApplication::applicationFilePath()));
+        TForm1& form = program.listWindow();
+        const PlaylistModel& playlist = program.core().playlist();
         form.resize(400, 600);
         form.show();
         QCoreApplication::processEvents();
         drops.push_back(milliseconds([&] {
             dropOnto(part<QListView>(form, "ListBox1")->viewport(), QUrl::fromLocalFile(dir.path()));
-            while (form.playlist()->size() < files)
+            while (playlist.size() < files)
                 QCoreApplication::processEvents();
             form.repaint();
         }));
-        if (form.playlist()->size() != files || form.playlist()->fullPath(files - 1).isEmpty())
+        if (playlist.size() != files || playlist.fullPath(files - 1).isEmpty())
             return 1;
     }
     std::sort(listing.begin(), listing.end());

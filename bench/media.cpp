@@ -6,8 +6,8 @@
 //                                  x11 outputs, one after the other, each in a
 //                                  process of its own: CPU, frames drawn and
 //                                  dropped, peak memory, and the ratios
-#include "MediaPlayer.h"
-#include "MpvBackend.h"
+#include "media/MediaPlayer.h"
+#include "media/MpvBackend.h"
 #include "Timing.h"
 
 #include <QApplication>

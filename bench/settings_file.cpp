@@ -6,11 +6,13 @@
 // own thread.
 #include "FileEvents.h"
 #include "Parts.h"
-#include "ProfileFile.h"
+#include "system/ProfileFile.h"
 #include "ScriptedBackend.h"
 #include "SessionEnd.h"
-#include "SettingsFormat.h"
-#include "TForm1.h"
+#include "core/SettingsFormat.h"
+#include "Kavelomain/TForm1.h"
+#include "app/Program.h"
+#include "core/Core.h"
 #include "Timing.h"
 
 #include <QApplication>
@@ -115,11 +117,13 @@ int main(int argc, char* argv[])
         ini.save();
     }));
 
-    std::unique_ptr<TForm1> form;
+    std::unique_ptr<Program> program;
     report("program: start with the file (FormCreate)", milliseconds([&] {
-        form = std::make_unique<TForm1>(std::make_unique<ScriptedBackend>(), SettingsFiles::single(name));
+        program = std::make_unique<Program>(std::make_unique<ScriptedBackend>(), SettingsFiles::single(name));
     }));
-    std::printf("%-60s %9d\n", "entries loaded", form->playlist()->size());
+    TForm1* form = &program->listWindow();
+    const PlaylistModel& playlist = program->core().playlist();
+    std::printf("%-60s %9d\n", "entries loaded", playlist.size());
     // As the session's end asks for it: the settings written, nothing else of the close.
     report("program: write the settings at close", milliseconds([&] { askToSaveSession(); }));
 
@@ -141,10 +145,10 @@ int main(int argc, char* argv[])
     reportHeld("held Down key, 100,000 entries, nothing written", holdDown(list, seconds, [] {}), quiet.replacements());
 
     // An edit every 1.5 s, the last entry deleted or put back: each is written in the background.
-    const QByteArray lastEntry = form->playlist()->fullPaths().constLast();
+    const QByteArray lastEntry = playlist.fullPaths().constLast();
     FileEvents background(name);
     const auto held = holdDown(list, seconds, [&] {
-        if (form->playlist()->size() == entries) {
+        if (playlist.size() == entries) {
             const int selected = form->selectedIndex();
             selectRow(*form, QStringLiteral("ListBox1"), entries - 1);
             form->Delete1Click();

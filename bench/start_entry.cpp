@@ -7,11 +7,13 @@
 // over a few seconds with nothing open and with a movie paused.
 // Run on an X server (xvfb-run): bench_start_entry [repetitions]
 
-#include "Errors.h"
-#include "MpvBackend.h"
+#include "desktop/Guarded.h"
+#include "media/MpvBackend.h"
 #include "Parts.h"
-#include "TForm1.h"
-#include "TForm2.h"
+#include "Kavelodisp/TForm2.h"
+#include "Kavelomain/TForm1.h"
+#include "app/Program.h"
+#include "core/Core.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -54,16 +56,17 @@ double waitForColour(const QElapsedTimer& clock, QRgb colour)
     return -1;
 }
 
-double startInKavelo(TForm1& f1, int row, QRgb colour)
+double startInKavelo(Program& program, int row, QRgb colour)
 {
+    TForm1& f1 = program.listWindow();
     QElapsedTimer clock;
     clock.start();
     selectRow(f1, "ListBox1", row);
     guarded([&] { f1.ListBox1DblClick(); });
     const double ms = waitForColour(clock, colour);
     // Out of mpv's way; the next start closes it.
-    f1.playback().perform(PlaybackController::Command::Pause);
-    f1.videoWindow().hide();
+    program.core().playback().perform(PlaybackController::Command::Pause);
+    program.videoWindow().hide();
     return ms;
 }
 
@@ -113,11 +116,12 @@ int main(int argc, char* argv[])
     const QList<Clip> clips{{KAVELO_TEST_DATA "/red.mpg", qRgb(255, 0, 0)}, {KAVELO_TEST_DATA "/blue.avi", qRgb(0, 0, 255)}};
 
     QTemporaryDir settings;
-    TForm1 f1(std::make_unique<MpvBackend>(), SettingsFiles::single(settings.filePath("kavelo.ini")));
+    Program program(std::make_unique<MpvBackend>(), SettingsFiles::single(settings.filePath("kavelo.ini")));
+    TForm1& f1 = program.listWindow();
     part(f1, "Disp1")->setChecked(false);
     for (const Clip& clip : clips)
         f1.AddFile(clip.path);
-    f1.videoWindow().move(spot.topLeft());
+    program.videoWindow().move(spot.topLeft());
     // As the program starts: the list window shown, out of the spot, the
     // engine's library loading behind it; the first Enter comes a second later.
     f1.move(spot.right() + 100, 0);
@@ -137,7 +141,7 @@ int main(int argc, char* argv[])
         QList<double> plain;
         QList<double> software;
         for (int i = 0; i < repetitions; ++i) {
-            ours << startInKavelo(f1, row, clips[row].colour);
+            ours << startInKavelo(program, row, clips[row].colour);
             if (firstOpen < 0)
                 firstOpen = ours.back();
             plain << startInMpv(clips[row], {});
@@ -152,7 +156,7 @@ int main(int argc, char* argv[])
     std::printf("CPU over 5 s, nothing open: %.1f ms\n", cpuOver(5));
     selectRow(f1, "ListBox1", 0);
     guarded([&] { f1.ListBox1DblClick(); });
-    f1.playback().perform(PlaybackController::Command::Pause);
+    program.core().playback().perform(PlaybackController::Command::Pause);
     cpuOver(1);
     std::printf("CPU over 5 s, movie paused: %.1f ms\n", cpuOver(5));
     const int ticks = 100000;

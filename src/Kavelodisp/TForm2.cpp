@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "TForm2.h"
+#include "Kavelodisp/TForm2.h"
 #include "ui_Kavelodisp.h"
 
-#include "Errors.h"
-#include "PathRules.h"
-#include "VirtualKeys.h"
-#include "WindowPlace.h"
+#include "core/Core.h"
+#include "desktop/Guarded.h"
+#include "system/PathRules.h"
+#include "system/VirtualKeys.h"
+#include "desktop/WindowPlace.h"
 
 #include <QCloseEvent>
 #include <QFile>
@@ -15,12 +16,18 @@
 
 namespace kavelo {
 
-TForm2::TForm2(PlaybackController& playback, QPoint place)
-    : ui(std::make_unique<Ui::TForm2>()), m_playback(playback), MPlay1(playback.player()), m_place(place)
+TForm2::TForm2(Core& core, QPoint place)
+    : ui(std::make_unique<Ui::TForm2>()), m_core(core), m_playback(core.playback()), MPlay1(core.player()), m_place(place)
 {
     ui->setupUi(this);
-    m_playback.setDisplay(ui->Panel1);
+    m_core.setDisplay(ui->Panel1);
     ui->Panel1->installEventFilter(this);
+    connect(&m_playback, &PlaybackController::opened, this, &TForm2::showOpened);
+    connect(&m_playback, &PlaybackController::progress, this, &TForm2::showProgress);
+    connect(&m_core.options(), &Options::changed, this, [this](Option option, bool on) {
+        if (option == Option::Disp1)
+            followDisp1(on);
+    });
     guarded([this] { FormCreate(); });
 }
 
@@ -38,6 +45,37 @@ void TForm2::showEvent(QShowEvent* event)
         placeFrame(*this, m_place);
     m_shownBefore = true;
     QWidget::showEvent(event);
+}
+
+void TForm2::showOpened(QSize picture, const QByteArray& fullPath)
+{
+    // The picture is drawn 1:1 in device pixels.
+    if (!picture.isEmpty())
+        resizeClient(*this, picture);
+    setCaption(QFile::decodeName(fullPath));
+    // Without video there is nothing to show: the window would be an empty black area.
+    if (m_core.options()[Option::Disp1] || picture.isEmpty())
+        hide();
+    else
+        showInFront(this);
+}
+
+void TForm2::followDisp1(bool hidden)
+{
+    if (!m_playback.isOpen())
+        return;
+    if (hidden)
+        hide();
+    else
+        showInFront(this);
+}
+
+void TForm2::showOrHide()
+{
+    if (isVisible())
+        hide();
+    else if (m_playback.isOpen())
+        showInFront(this);
 }
 
 void TForm2::setCaption(const QString& caption)
@@ -76,8 +114,7 @@ void TForm2::Panel1MouseDown(Qt::MouseButton button, int x)
 
 void TForm2::Panel1MouseMove(int x)
 {
-    if (m_playback.moveScrub(x))
-        showProgress(drag().DragPos, MPlay1.Length());
+    m_playback.moveScrub(x);
 }
 
 void TForm2::Panel1MouseUp(Qt::MouseButton button)

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "PlaybackController.h"
+#include "core/PlaybackController.h"
 
+#include <QByteArray>
 #include <QPoint>
 #include <QWidget>
 #include <memory>
@@ -13,14 +14,17 @@ class TForm2;
 
 namespace kavelo {
 
+class Core;
+
 // The video window: the surface the movie is drawn on, and its control
-// surface (click, double-click, right-button scrub, keys).
+// surface (click, double-click, right-button scrub, keys). It opens with each
+// movie, fitted to its picture, and follows the option that hides it.
 class TForm2 : public QWidget {
     Q_OBJECT
 
 public:
-    // Every command goes through playback; place is where the list window saved this one.
-    TForm2(PlaybackController& playback, QPoint place);
+    // Every command goes through the core's playback; place is where the settings put this window.
+    TForm2(Core& core, QPoint place);
     ~TForm2() override;
 
     void Panel1Click();
@@ -35,6 +39,8 @@ public:
     void setCaption(const QString& caption);
     // Caption "<name> [<position>/<length>]" for the open movie.
     void showProgress(int position, int length);
+    // Hidden if shown, else shown in front while a movie is open.
+    void showOrHide();
 
     // The right-button scrub.
     PlaybackController::Drag drag() const { return m_playback.drag(); }
@@ -48,9 +54,14 @@ protected:
 private:
     void FormCreate();
     void FormClose();
+    // Fitted to the movie's picture and captioned with its name; shown unless there is no picture or Disp1 hides it.
+    void showOpened(QSize picture, const QByteArray& fullPath);
+    // After Disp1 changed: the open movie's window hides or shows.
+    void followDisp1(bool hidden);
 
     // The parts described in Kavelodisp.ui.
     std::unique_ptr<Ui::TForm2> ui;
+    Core& m_core;
     PlaybackController& m_playback;
     // The open movie, read only: commands go through m_playback.
     const MediaPlayer& MPlay1;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "TForm1.h"
+#include "Kavelomain/TForm1.h"
 #include "ui_Kavelomain.h"
+
+#include "core/Core.h"
 
 namespace kavelo {
 
@@ -20,15 +22,13 @@ void TForm1::Delete1Click()
     const int i = selectedIndex();
     if (i < 0)
         return;
-    PathList->removeAt(i);
-    m_playback->entryRemoved(i);
+    m_core.playlist().removeAt(i);
     selectEntry(-1);
 }
 
 void TForm1::DelAll1Click()
 {
-    PathList->clear();
-    m_playback->listCleared();
+    m_core.playlist().clear();
 }
 
 void TForm1::Up1Click()
@@ -36,18 +36,16 @@ void TForm1::Up1Click()
     const int i = selectedIndex();
     if (i < 1)
         return;
-    PathList->exchangeWithNext(i - 1);
-    m_playback->entryMoved(i, i - 1);
+    m_core.playlist().moveToNeighbour(i, i - 1);
     selectEntry(i - 1);
 }
 
 void TForm1::Down1Click()
 {
     const int i = selectedIndex();
-    if (i < 0 || i > PathList->size() - 2)
+    if (i < 0 || i > m_core.playlist().size() - 2)
         return;
-    PathList->exchangeWithNext(i);
-    m_playback->entryMoved(i, i + 1);
+    m_core.playlist().moveToNeighbour(i, i + 1);
     selectEntry(i + 1);
 }
 

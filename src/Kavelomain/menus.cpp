@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "TForm1.h"
+#include "Kavelomain/TForm1.h"
 #include "ui_Kavelomain.h"
 
-#include "Errors.h"
-#include "TForm2.h"
-#include "VirtualKeys.h"
-#include "WindowPlace.h"
+#include "core/Core.h"
+#include "desktop/Guarded.h"
+#include "desktop/WindowPlace.h"
+#include "system/VirtualKeys.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -62,15 +62,6 @@ private:
 
 } // namespace
 
-QFont windowFont()
-{
-    QFont font;
-    // The design's font where it is installed, else a Japanese UI font of the same height.
-    font.setFamilies({QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("Noto Sans CJK JP"), QStringLiteral("IPAPGothic")});
-    font.setPixelSize(12);
-    return font;
-}
-
 void TForm1::bindCommands()
 {
     const auto bind = [this](QAction* item, void (TForm1::*handler)()) {
@@ -92,20 +83,27 @@ void TForm1::bindCommands()
     for (QAction* item : {ui->Exit1, ui->Exit2, ui->Exit3})
         bind(item, &TForm1::Exit1Click);
 
-    // Qt flips the options' check marks itself; only Disp1 does more.
-    bind(ui->Disp1, &TForm1::Disp1Click);
-
     new ListBoxEvents(*this, ui->ListBox1);
     connect(ui->ListBox1, &QWidget::customContextMenuRequested, this,
             [this](QPoint place) { ui->PopupMenu1->popup(ui->ListBox1->viewport()->mapToGlobal(place)); });
     connect(&Timer1, &QTimer::timeout, this, [this] { guarded([this] { Timer1Timer(); }); });
 }
 
-void showInFront(QWidget* window)
+void TForm1::mirrorOptions()
 {
-    window->show();
-    window->raise();
-    window->activateWindow();
+    const std::pair<Option, QAction*> items[] = {
+        {Option::Next1, ui->Next1}, {Option::Rep1, ui->Rep1}, {Option::Snd1, ui->Snd1}, {Option::Disp1, ui->Disp1}};
+    Options& options = m_core.options();
+    for (const auto& [option, item] : items) {
+        item->setChecked(options[option]);
+        // Qt flips the check mark itself.
+        connect(item, &QAction::toggled, this, [&options, option](bool on) { guarded([&] { options.set(option, on); }); });
+    }
+    connect(&options, &Options::changed, this, [items](Option option, bool on) {
+        for (const auto& [itemOption, item] : items)
+            if (itemOption == option)
+                item->setChecked(on);
+    });
 }
 
 void TForm1::Hide1Click()
@@ -123,11 +121,7 @@ void TForm1::Hide1Click()
 
 void TForm1::DispHide1Click()
 {
-    if (Form2->isVisible()) {
-        Form2->hide();
-    } else if (MPlay1.DeviceID() != 0) {
-        showInFront(Form2.get());
-    }
+    emit videoWindowToggled();
 }
 
 void TForm1::ListBox1KeyDown(int& key, int shift)

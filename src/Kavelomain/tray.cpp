@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "TForm1.h"
+#include "Kavelomain/TForm1.h"
 #include "ui_Kavelomain.h"
 
-#include "Errors.h"
+#include "desktop/Guarded.h"
 
 #include <QApplication>
 #include <QCursor>

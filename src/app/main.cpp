@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "Errors.h"
-#include "MpvBackend.h"
-#include "SettingsFiles.h"
-#include "TForm1.h"
+#include "Kavelomain/TForm1.h"
+#include "app/Program.h"
+#include "desktop/Guarded.h"
+#include "media/MpvBackend.h"
 
 #include <QApplication>
 #include <algorithm>
@@ -20,9 +20,9 @@ int main(int argc, char* argv[])
     setUpApplication();
     try {
         // Where the settings live is decided once, for this user, before anything is read.
-        TForm1 form1(std::make_unique<MpvBackend>(), settingsFilesFor(QCoreApplication::applicationFilePath()));
-        form1.show();
-        MpvBackend::loadEngineOnceShown(form1);
+        Program program(std::make_unique<MpvBackend>(), settingsFilesFor(QCoreApplication::applicationFilePath()));
+        program.listWindow().show();
+        MpvBackend::loadEngineOnceShown(program.listWindow());
         QApplication::exec();
     } catch (const Exception& failure) {
         showFailure(failure);

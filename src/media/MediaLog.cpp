@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "MediaLog.h"
+#include "media/MediaLog.h"
 
 namespace kavelo {
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "MediaPlayer.h"
+#include "media/MediaPlayer.h"
 
-#include "Errors.h"
+#include "system/Errors.h"
 
 #include <QScopeGuard>
 #include <algorithm>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "MediaBackend.h"
+#include "media/MediaBackend.h"
 
 #include <QByteArray>
 #include <QRect>
@@ -24,7 +24,7 @@ struct MediaBudgets {
 // milliseconds for sound only).
 class MediaPlayer {
 public:
-    // The values Mode() gives.
+    // The device's modes; Mode() gives only mpNotReady (nothing open), mpStopped, mpPlaying and mpPaused.
     enum TMPModes { mpNotReady = 0, mpStopped = 1, mpPlaying = 2, mpRecording = 3, mpSeeking = 4, mpPaused = 5, mpOpen = 6 };
 
     // One user action, from the input to the last command it gives: its

@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "MpvBackend.h"
+#include "media/MpvBackend.h"
 
-#include "Errors.h"
-#include "FileSystem.h"
-#include "MediaLog.h"
-#include "MpvClient.h"
-#include "MpvCore.h"
-#include "MpvLibrary.h"
-#include "VideoSurface.h"
+#include "system/Errors.h"
+#include "system/FileSystem.h"
+#include "media/MediaLog.h"
+#include "media/MpvClient.h"
+#include "media/MpvCore.h"
+#include "media/MpvLibrary.h"
+#include "media/VideoSurface.h"
 
 #include <QPointer>
 #include <algorithm>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "MediaBackend.h"
-#include "VideoOutput.h"
+#include "media/MediaBackend.h"
+#include "media/VideoOutput.h"
 
 #include <memory>
 #include <optional>

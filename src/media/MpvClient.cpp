@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "MpvClient.h"
+#include "media/MpvClient.h"
 
-#include "MpvLibrary.h"
+#include "media/MpvLibrary.h"
 
 #include <algorithm>
 

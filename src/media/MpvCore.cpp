@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "MpvCore.h"
+#include "media/MpvCore.h"
 
-#include "MediaLog.h"
-#include "MpvLibrary.h"
+#include "media/MediaLog.h"
+#include "media/MpvLibrary.h"
 
 #include <QByteArray>
 #include <clocale>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "MpvLibrary.h"
+#include "media/MpvLibrary.h"
 
-#include "Errors.h"
-#include "MediaLog.h"
+#include "system/Errors.h"
+#include "media/MediaLog.h"
 
 #include <QEvent>
 #include <QWidget>

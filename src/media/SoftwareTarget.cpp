@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "SoftwareTarget.h"
+#include "media/SoftwareTarget.h"
 
-#include "MpvLibrary.h"
+#include "media/MpvLibrary.h"
 
 #include <cstdint>
 #include <cstdlib>

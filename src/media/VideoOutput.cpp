@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "VideoOutput.h"
+#include "media/VideoOutput.h"
 
-#include "Gpu.h"
+#include "system/Gpu.h"
 
 #include <QOffscreenSurface>
 #include <QOpenGLContext>

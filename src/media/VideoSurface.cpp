@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "VideoSurface.h"
+#include "media/VideoSurface.h"
 
-#include "MpvLibrary.h"
+#include "media/MpvLibrary.h"
 
 #include <QBackingStore>
 #include <QGuiApplication>

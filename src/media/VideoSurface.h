@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "SoftwareTarget.h"
-#include "VideoOutput.h"
+#include "media/SoftwareTarget.h"
+#include "media/VideoOutput.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "FileSystem.h"
+#include "system/FileSystem.h"
 
-#include "PathRules.h"
+#include "system/PathRules.h"
 
 #include <QUrl>
 

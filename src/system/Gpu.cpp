@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "Gpu.h"
+#include "system/Gpu.h"
 
 #include <QFileInfo>
 

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ProfileFile.h"
+#include "system/ProfileFile.h"
 
-#include "Errors.h"
-#include "FileSystem.h"
-#include "PathRules.h"
+#include "system/Errors.h"
+#include "system/FileSystem.h"
+#include "system/PathRules.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "SettingsFiles.h"
+#include "system/SettingsFiles.h"
 
-#include "ProfileFile.h"
+#include "system/ProfileFile.h"
 
 #include <QDir>
 #include <QFile>

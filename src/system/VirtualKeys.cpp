@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "VirtualKeys.h"
+#include "system/VirtualKeys.h"
 
 namespace kavelo {
 

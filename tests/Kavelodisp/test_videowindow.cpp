@@ -28,13 +28,13 @@ public:
 constexpr int movieLength = 900;
 
 // The program with two movies in its list, the first one started.
-struct Program : TestProgram {
+struct Session : TestProgram {
     LoggingBackend* backend;
     const MediaPlayer& player;
 
-    explicit Program(bool started = true)
+    explicit Session(bool started = true)
         : TestProgram({.engine = std::make_unique<LoggingBackend>(), .testDrivesPoll = true}),
-          backend(static_cast<LoggingBackend*>(engine)), player(f1.player())
+          backend(static_cast<LoggingBackend*>(engine)), player(core.player())
     {
         for (const QByteArray path : {"/movies/clip.avi", "/movies/next.mpg"})
             addMovie(path, MediaInfo{QSize(320, 240), movieLength});
@@ -53,7 +53,7 @@ struct Program : TestProgram {
         if (state == "paused") {
             f2.Panel1Click();
         } else if (state == "stopped") {
-            f1.playback().perform(PlaybackController::Command::Stop);
+            core.playback().perform(PlaybackController::Command::Stop);
             engine->pos = pos;
         } else if (state == "end") {
             engine->pos = movieLength;
@@ -74,11 +74,8 @@ private slots:
 
     void placedWhereTheListWindowSaysAndHidden()
     {
-        MediaPlayer player(std::make_unique<ScriptedBackend>());
-        const auto list = std::make_unique<PlaylistModel>();
-        QAction next, repeat, closeEnds;
-        PlaybackController playback(player, list, {&next, &repeat, &closeEnds}, {});
-        TForm2 form(playback, QPoint(37, 54));
+        Core core(std::make_unique<ScriptedBackend>(), QString(), [](Settings&) {});
+        TForm2 form(core, QPoint(37, 54));
         QCOMPARE(form.pos(), QPoint(37, 54));
         QVERIFY(!form.isVisible());
         QVERIFY(!form.drag().Dragging);
@@ -88,7 +85,7 @@ private slots:
 
     void nothingHappensWithoutDevice()
     {
-        Program p(false);
+        Session p(false);
         QWidget* panel = p.panel();
         QTest::mouseClick(panel, Qt::LeftButton);
         QTest::mouseDClick(panel, Qt::LeftButton);
@@ -121,7 +118,7 @@ private slots:
         QFETCH(QString, state);
         QFETCH(int, mode);
         QFETCH(int, position);
-        Program p;
+        Session p;
         p.standAt(state, 50);
         QTest::mouseClick(p.panel(), Qt::LeftButton);
         QCOMPARE(p.player.Mode(), mode);
@@ -130,7 +127,7 @@ private slots:
 
     void pressAndReleaseMakeAClickOnlyTogether()
     {
-        Program p;
+        Session p;
         p.standAt("playing", 50);
         QTest::mouseRelease(p.panel(), Qt::LeftButton);
         QCOMPARE(p.player.Mode(), int(MediaPlayer::mpPlaying));
@@ -152,7 +149,7 @@ private slots:
     void doubleClickComesAfterItsClick()
     {
         QFETCH(bool, secondPress);
-        Program p;
+        Session p;
         p.standAt("playing", 50);
         p.f2.Panel1Click();
         p.f2.Panel1DblClick();
@@ -197,7 +194,7 @@ private slots:
         QFETCH(int, dx);
         QFETCH(int, target);
         QFETCH(int, playsFrom);
-        Program p;
+        Session p;
         p.standAt(state, start);
         const int stillMode = state == "stopped" ? MediaPlayer::mpStopped : MediaPlayer::mpPaused;
         QWidget* panel = p.panel();
@@ -222,7 +219,7 @@ private slots:
 
     void scrubToTheEndLetsThePollMoveOn()
     {
-        Program p;
+        Session p;
         p.standAt("playing", 850);
         QTest::mousePress(p.panel(), Qt::RightButton, {}, QPoint(10, 10));
         QTest::mouseMove(p.panel(), QPoint(200, 10));
@@ -232,13 +229,13 @@ private slots:
         QTest::mouseRelease(p.panel(), Qt::RightButton, {}, QPoint(200, 10));
         p.engine->advance(1);
         QVERIFY(guarded([&] { p.f1.Timer1Timer(); }));
-        QCOMPARE(p.f1.playIndex(), 1);
+        QCOMPARE(p.core.playback().playIndex(), 1);
         QCOMPARE(p.engine->loaded, QByteArray("/movies/next.mpg"));
     }
 
     void releaseWithoutPressSeeksToLastTarget()
     {
-        Program p;
+        Session p;
         p.standAt("playing", 500);
         QTest::mouseRelease(p.panel(), Qt::RightButton);
         QCOMPARE(p.player.Position(), 0);
@@ -293,7 +290,7 @@ private slots:
         QFETCH(int, start);
         QFETCH(int, mode);
         QFETCH(int, position);
-        Program p;
+        Session p;
         p.standAt(state, start);
         QTest::keyClick(&p.f2, Qt::Key(key));
         QCOMPARE(p.player.Mode(), mode);
@@ -321,7 +318,7 @@ private slots:
     {
         QFETCH(QString, input);
         QFETCH(QByteArrayList, calls);
-        Program p;
+        Session p;
         part(p.f1, "Snd1")->setChecked(true);
         p.showList();
         p.standAt("playing", 50);
@@ -352,7 +349,7 @@ private slots:
             QTest::mouseRelease(panel, Qt::RightButton, {}, from + QPoint(20, 0));
             QCOMPARE(p.player.Position(), 110);
         } else if (input == "desktop seek") {
-            QVERIFY(guarded([&] { p.f1.playback().seek(300); }));
+            QVERIFY(guarded([&] { p.core.playback().seek(300); }));
         } else if (input == "Home") {
             QTest::keyClick(&p.f2, Qt::Key_Home);
         } else if (input == "Left") {
@@ -403,7 +400,7 @@ private slots:
         QFETCH(int, started);
         QFETCH(int, playIndexAfterPoll);
         QFETCH(bool, shownAfterPoll);
-        Program p(false);
+        Session p(false);
         part(p.f1, "Snd1")->setChecked(snd1);
         part(p.f1, "Rep1")->setChecked(rep1);
         if (started >= 0) {
@@ -429,7 +426,7 @@ private slots:
         }
 
         QVERIFY(guarded([&] { p.f1.Timer1Timer(); }));
-        QCOMPARE(p.f1.playIndex(), playIndexAfterPoll);
+        QCOMPARE(p.core.playback().playIndex(), playIndexAfterPoll);
         QCOMPARE(p.f2.isVisible(), shownAfterPoll);
         QCOMPARE(p.engine->loads.size(), loads.size() + (shownAfterPoll ? 1 : 0));
         if (playIndexAfterPoll == -1 && started >= 0)

@@ -129,17 +129,17 @@ private slots:
 
         if (message.isEmpty()) {
             QCOMPARE(program.entries(), (QByteArrayList{"/m/first.avi", path}));
-            QCOMPARE(program.f1.playlist()->folder(1), folder);
-            QCOMPARE(program.f1.playlist()->name(1), path.mid(folder.size()));
+            QCOMPARE(program.core.playlist().folder(1), folder);
+            QCOMPARE(program.core.playlist().name(1), path.mid(folder.size()));
             QCOMPARE(program.listBox()->model()->index(1, 0).data().toString(), QString::fromUtf8(path.mid(folder.size())));
             QVERIFY(program.boxes.messages.isEmpty());
         } else {
             QCOMPARE(program.entries(), QByteArrayList{"/m/first.avi"});
             QCOMPARE(program.boxes.messages, QStringList{message});
         }
-        QCOMPARE(program.listBox()->model()->rowCount(), program.f1.playlist()->size());
+        QCOMPARE(program.listBox()->model()->rowCount(), program.core.playlist().size());
         QCOMPARE(program.f1.selectedIndex(), 0);
-        QCOMPARE(program.f1.playIndex(), 0);
+        QCOMPARE(program.core.playback().playIndex(), 0);
     }
 
     void sameFileTwiceGivesTwoEntries()
@@ -155,8 +155,8 @@ private slots:
         TestProgram program;
         const QByteArray path("/m/\x83\x5C\xff.avi");
         program.f1.AddFile(path);
-        QCOMPARE(program.f1.playlist()->fullPath(0), path);
-        QCOMPARE(program.f1.playlist()->name(0), QByteArray("\x83\x5C\xff.avi"));
+        QCOMPARE(program.core.playlist().fullPath(0), path);
+        QCOMPARE(program.core.playlist().name(0), QByteArray("\x83\x5C\xff.avi"));
         // Shown with a replacement character for each byte that is no UTF-8.
         QCOMPARE(program.listBox()->model()->index(0, 0).data().toString(), QStringLiteral("\uFFFD\\\uFFFD.avi"));
 
@@ -190,7 +190,7 @@ private slots:
         const QByteArrayList expected{root + "/.hidden.mpg", root + "/Ep1.mpg", root + "/ep2.AVI", root + "/ep10.avi",
                                       root + "/pipe.mpg", root + "/\xff.avi"};
         QCOMPARE(program.entries(), expected);
-        QCOMPARE(program.f1.playlist()->size(), expected.size());
+        QCOMPARE(program.core.playlist().size(), expected.size());
         QCOMPARE(program.boxes.messages, QStringList{"notes.txt" + refused});
     }
 
@@ -212,7 +212,7 @@ private slots:
         QVERIFY(makeFile(root + "/plain.avi"));
         TestProgram program;
         program.f1.AddFolder(root + name);
-        QCOMPARE(program.f1.playlist()->size(), 0);
+        QCOMPARE(program.core.playlist().size(), 0);
         QVERIFY(program.boxes.messages.isEmpty());
         QVERIFY(program.boxes.errors.isEmpty());
     }
@@ -262,7 +262,7 @@ private slots:
         form.WMDropFiles({"/m/x.txt", "/m/a.mpg", "/m/y.txt"});
 
         QCOMPARE(boxes.messages, QStringList{"x.txt" + refused});
-        QVERIFY(!form.playlist());
+        QVERIFY(program.core.isClosed());
         QVERIFY(!form.isVisible());
         QVERIFY(readBytes(program.folder.filePath(QStringLiteral("kavelo.ini"))).contains("Num=0"));
     }
@@ -277,7 +277,7 @@ private slots:
         QApplication::sendEvent(&program.f1, &enter);
         QVERIFY(!enter.isAccepted());
         QCoreApplication::processEvents();
-        QCOMPARE(program.f1.playlist()->size(), 0);
+        QCOMPARE(program.core.playlist().size(), 0);
     }
 
     void openDialog()
@@ -286,7 +286,7 @@ private slots:
         program.boxes.dialogAnswers = {std::nullopt, QByteArray("/m/\xff.Avi"), QByteArray("/m/b.txt")};
 
         program.f1.Open1Click();
-        QCOMPARE(program.f1.playlist()->size(), 0);
+        QCOMPARE(program.core.playlist().size(), 0);
         QCOMPARE(program.listBox()->model()->rowCount(), 0);
 
         program.f1.Open1Click();
@@ -312,7 +312,8 @@ private slots:
             QVERIFY(makeFile(root + "/" + name));
 
         QTemporaryDir settings;
-        TForm1 form(std::make_unique<ScriptedBackend>(), SettingsFiles::single(settings.filePath(QStringLiteral("kavelo.ini"))));
+        Program program(std::make_unique<ScriptedBackend>(), SettingsFiles::single(settings.filePath(QStringLiteral("kavelo.ini"))));
+        TForm1& form = program.listWindow();
         QStringList filters;
         QStringList shown;
         openRealDialog(form, [&](QFileDialog& dialog) {
@@ -340,8 +341,8 @@ private slots:
 
         QCOMPARE(filters, QStringList{QStringLiteral("ムービーファイル(*.MPG,*.AVI)")});
         QCOMPARE(shown, (QStringList{"a.MPG", "b.mpg", "c.Avi"}));
-        QCOMPARE(form.playlist()->size(), 1);
-        QCOMPARE(form.playlist()->fullPath(0), root + "/c.Avi");
+        QCOMPARE(program.core().playlist().size(), 1);
+        QCOMPARE(program.core().playlist().fullPath(0), root + "/c.Avi");
     }
 
     // Qt's own texts in the real dialog are Japanese too, whatever the locale
@@ -349,7 +350,8 @@ private slots:
     void realDialogSpeaksJapanese()
     {
         QTemporaryDir settings;
-        TForm1 form(std::make_unique<ScriptedBackend>(), SettingsFiles::single(settings.filePath(QStringLiteral("kavelo.ini"))));
+        Program program(std::make_unique<ScriptedBackend>(), SettingsFiles::single(settings.filePath(QStringLiteral("kavelo.ini"))));
+        TForm1& form = program.listWindow();
         QStringList labels;
         QStringList buttons;
         QStringList columns;
@@ -369,7 +371,7 @@ private slots:
         buttons.sort();
         QCOMPARE(buttons, (QStringList{"キャンセル", "開く(&O)"}));
         QCOMPARE(columns, (QStringList{"名前", "サイズ", "タイプ", "更新日"}));
-        QCOMPARE(form.playlist()->size(), 0);
+        QCOMPARE(program.core().playlist().size(), 0);
     }
 };
 

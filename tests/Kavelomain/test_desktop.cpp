@@ -20,8 +20,8 @@ const QString mprisName = QStringLiteral("org.mpris.MediaPlayer2.kavelo");
 // Three movies of 2 s at 25 frames a second, the middle one with a name no URI keeps as it is.
 const QByteArrayList movies{"/m/a.mpg", "/m/動画 #1.mpg", "/m/c.mpg"};
 
-struct Program : TestProgram {
-    Program()
+struct Session : TestProgram {
+    Session()
     {
         for (const QByteArray& path : movies)
             addMovie(path, MediaInfo{QSize(32, 24), 50, 25});
@@ -230,7 +230,7 @@ private slots:
     {
         QFETCH(Step, step);
         ServiceMock screen;
-        Program program;
+        Session program;
         program.option("Rep1")->setChecked(false);
         program.option("Snd1")->setChecked(false);
         program.start(1);
@@ -247,15 +247,15 @@ private slots:
         case Step::End:
             // The list goes on to its last movie without letting go, then ends.
             program.engine->pos = 50;
-            QTRY_COMPARE(program.f1.playIndex(), 2);
+            QTRY_COMPARE(program.core.playback().playIndex(), 2);
             QTest::qWait(50);
             QCOMPARE(screen.calls("UnInhibit").size(), 0);
             program.engine->pos = 50;
-            QTRY_COMPARE(program.f1.playIndex(), -1);
+            QTRY_COMPARE(program.core.playback().playIndex(), -1);
             break;
         case Step::Hide:
             program.f2.close();
-            QCOMPARE(program.f1.player().Mode(), int(MediaPlayer::mpPlaying));
+            QCOMPARE(program.core.player().Mode(), int(MediaPlayer::mpPlaying));
             break;
         case Step::Close:
             program.f1.close();
@@ -289,7 +289,7 @@ private slots:
         QFETCH(InhibitService, service);
         QFETCH(bool, answersLate);
         ServiceMock screen(service, answersLate ? 1.5 : 0);
-        Program program;
+        Session program;
         program.start(1);
         if (answersLate) {
             // The Inhibit goes out, then the pause reaches the desktop while its answer is still on its way.
@@ -318,10 +318,10 @@ private slots:
     void noInhibitWhilePlayingUnseen()
     {
         ServiceMock screen;
-        Program program;
+        Session program;
         program.option("Disp1")->setChecked(true);
         program.start(0);
-        QCOMPARE(program.f1.player().Mode(), int(MediaPlayer::mpPlaying));
+        QCOMPARE(program.core.player().Mode(), int(MediaPlayer::mpPlaying));
         QTest::qWait(50);
         QCOMPARE(screen.calls("Inhibit").size(), 0);
 
@@ -378,17 +378,17 @@ private slots:
         QFETCH(int, position);
         QFETCH(bool, repeat);
 
-        Program program;
+        Session program;
         program.start(1);
         program.engine->advance(10);
         if (paused)
             program.f2.Panel1Click();
 
         QCOMPARE(playerctl(command), output);
-        QTRY_COMPARE(program.f1.player().Mode(), mode);
-        QCOMPARE(program.f1.playIndex(), playIndex);
-        QCOMPARE(program.f1.player().FileName(), movies[playIndex]);
-        QCOMPARE(program.f1.player().Position(), position);
+        QTRY_COMPARE(program.core.player().Mode(), mode);
+        QCOMPARE(program.core.playback().playIndex(), playIndex);
+        QCOMPARE(program.core.player().FileName(), movies[playIndex]);
+        QCOMPARE(program.core.player().Position(), position);
         QCOMPARE(program.option("Rep1")->isChecked(), repeat);
         QVERIFY(program.boxes.errors.isEmpty());
     }
@@ -404,17 +404,17 @@ private slots:
     {
         QFETCH(int, selected);
         QFETCH(int, started);
-        Program program;
+        Session program;
         program.select(selected);
         QCOMPARE(playerctl({"play"}), QString());
-        QCOMPARE(program.f1.playIndex(), started);
-        QCOMPARE(program.f1.player().FileName(), movies[started]);
-        QCOMPARE(program.f1.player().Mode(), int(MediaPlayer::mpPlaying));
+        QCOMPARE(program.core.playback().playIndex(), started);
+        QCOMPARE(program.core.player().FileName(), movies[started]);
+        QCOMPARE(program.core.player().Mode(), int(MediaPlayer::mpPlaying));
     }
 
     void raiseShowsTheListAndQuitEndsTheProgram()
     {
-        Program program;
+        Session program;
         QVERIFY(!program.f1.isVisible());
         QVERIFY(callRoot("Raise"));
         QVERIFY(program.f1.isVisible());
@@ -430,28 +430,28 @@ private slots:
 
     void listEndsNextAndPreviousUnlessRepeating()
     {
-        Program program;
+        Session program;
         program.option("Rep1")->setChecked(false);
         program.start(2);
         playerctl({"next"});
-        QCOMPARE(program.f1.playIndex(), 2);
+        QCOMPARE(program.core.playback().playIndex(), 2);
         program.option("Rep1")->setChecked(true);
         QCOMPARE(playerctl({"next"}), QString());
-        QCOMPARE(program.f1.playIndex(), 0);
-        QCOMPARE(program.f1.player().FileName(), movies[0]);
+        QCOMPARE(program.core.playback().playIndex(), 0);
+        QCOMPARE(program.core.player().FileName(), movies[0]);
 
         program.option("Rep1")->setChecked(false);
         playerctl({"previous"});
-        QCOMPARE(program.f1.playIndex(), 0);
+        QCOMPARE(program.core.playback().playIndex(), 0);
         program.option("Rep1")->setChecked(true);
         QCOMPARE(playerctl({"previous"}), QString());
-        QCOMPARE(program.f1.playIndex(), 2);
-        QCOMPARE(program.f1.player().FileName(), movies[2]);
+        QCOMPARE(program.core.playback().playIndex(), 2);
+        QCOMPARE(program.core.player().FileName(), movies[2]);
     }
 
     void changesReachTheDesktop()
     {
-        Program program;
+        Session program;
         PropertyWatch watch(bus->address);
         program.option("Rep1")->setChecked(false);
         program.start(2);
@@ -493,7 +493,7 @@ private slots:
     {
         QFETCH(QString, jump);
         QFETCH(int, position);
-        Program program;
+        Session program;
         SeekedWatch watch(bus->address);
         program.start(1);
         program.engine->advance(10);
@@ -522,7 +522,7 @@ private slots:
     // During a scrub the position clients read is the frame the window shows; the movie stays where it was.
     void positionFollowsTheScrub()
     {
-        Program program;
+        Session program;
         SeekedWatch watch(bus->address);
         program.start(1);
         program.engine->advance(10);
@@ -533,14 +533,14 @@ private slots:
         QVERIFY(program.f2.windowTitle().endsWith("[25/50]"));
         program.f2.Panel1MouseMove(90);
         QCOMPARE(positionRead(), 0);
-        QCOMPARE(program.f1.player().Position(), 10);
+        QCOMPARE(program.core.player().Position(), 10);
         QVERIFY(watch.positions.isEmpty());
     }
 
     // Volume is set, read back and signalled; it holds for the next movie too, within 0 and 1.
     void volumeThroughPlayerctl()
     {
-        Program program;
+        Session program;
         PropertyWatch watch(bus->address);
         program.start(1);
         QCOMPARE(playerctl({"volume"}), "1.000000");
@@ -550,7 +550,7 @@ private slots:
         QTRY_COMPARE(watch.seen.value("Volume"), (QVariantList{1.0, 0.5}));
 
         QCOMPARE(playerctl({"next"}), QString());
-        QCOMPARE(program.f1.playIndex(), 2);
+        QCOMPARE(program.core.playback().playIndex(), 2);
         program.engine->volume = -1;
         program.start(0);
         QCOMPARE(program.engine->volume, 0.5);
@@ -566,7 +566,7 @@ private slots:
     // What tools read of the player's description: which properties signal, which may be set.
     void descriptionAsToolsReadIt()
     {
-        Program program;
+        Session program;
         program.start(1);
         const QString description = callPlayer("org.freedesktop.DBus.Introspectable.Introspect");
         QXmlStreamReader xml(description.mid(description.indexOf('<'), description.lastIndexOf('>') + 1 - description.indexOf('<')));
@@ -601,7 +601,7 @@ private slots:
         QVERIFY(!callPlayer(properties + "Set", {"string:org.mpris.MediaPlayer2.Player", "string:Rate", "variant:double:2"})
                      .startsWith("failed"));
         QVERIFY(callPlayer(properties + "Get", {"string:org.mpris.MediaPlayer2.Player", "string:Rate"}).contains("double 1"));
-        QCOMPARE(program.f1.player().Mode(), int(MediaPlayer::mpPlaying));
+        QCOMPARE(program.core.player().Mode(), int(MediaPlayer::mpPlaying));
     }
 
     void aSecondCopyTakesANameOfItsOwn()
@@ -609,7 +609,7 @@ private slots:
         QDBusConnection first = QDBusConnection::connectToBus(QString::fromLatin1(bus->address), "first copy");
         QVERIFY(first.registerService(mprisName));
         {
-            Program program;
+            Session program;
             const QString list = playerctl({"-l"});
             const QString instance = QStringLiteral("kavelo.instance%1").arg(QCoreApplication::applicationPid());
             QVERIFY2(list.split('\n').contains(instance), qPrintable(list));
@@ -650,16 +650,16 @@ private slots:
         QFETCH(int, mode);
         QFETCH(int, playIndex);
 
-        Program program;
+        Session program;
         program.start(1);
         if (paused)
             program.f2.Panel1Click();
         // Media keys carry no text, which keyClick cannot send.
         QTest::sendKeyEvent(QTest::Click, onList ? static_cast<QWidget*>(program.listBox()) : &program.f2, Qt::Key(key),
                             QString(), Qt::NoModifier);
-        QCOMPARE(program.f1.player().Mode(), mode);
-        QCOMPARE(program.f1.playIndex(), playIndex);
-        QCOMPARE(program.f1.player().FileName(), movies[playIndex]);
+        QCOMPARE(program.core.player().Mode(), mode);
+        QCOMPARE(program.core.playback().playIndex(), playIndex);
+        QCOMPARE(program.core.player().FileName(), movies[playIndex]);
     }
 };
 

@@ -9,7 +9,7 @@ using namespace kavelo;
 
 namespace {
 
-struct Program : TestProgram {
+struct Session : TestProgram {
     using TestProgram::TestProgram;
 
     // Entries "/m/a.mpg", "/m/b.mpg", ... one per letter of names; the engine knows them all.
@@ -22,8 +22,8 @@ struct Program : TestProgram {
     QString order()
     {
         QString letters;
-        for (int i = 0; i < f1.playlist()->size(); ++i)
-            letters += QLatin1Char(f1.playlist()->name(i).at(0));
+        for (int i = 0; i < core.playlist().size(); ++i)
+            letters += QLatin1Char(core.playlist().name(i).at(0));
         return letters;
     }
     // "/m/a.mpg" open in the device, the video window hidden.
@@ -40,17 +40,17 @@ private slots:
 
     void window()
     {
-        Program program;
+        Session program;
         QCOMPARE(program.f1.windowTitle(), QStringLiteral("Kavelo"));
         QCOMPARE(program.f1.menuWidget(), part<QMenuBar>(program.f1, "MainMenu1"));
         QCOMPARE(program.listBox()->selectionMode(), QAbstractItemView::SingleSelection);
         // Never sorted: the list shows the entries themselves, in their order.
-        QCOMPARE(program.listBox()->model(), program.f1.playlist());
+        QCOMPARE(program.listBox()->model(), &program.core.playlist());
     }
 
     void fontShowsJapanese()
     {
-        Program program;
+        Session program;
         const QFont font = program.listBox()->font();
         QCOMPARE(QFontInfo(font).pixelSize(), 12);
         const QString family = QFontInfo(font).family();
@@ -89,7 +89,7 @@ private slots:
     {
         QFETCH(QString, menu);
         QFETCH(QStringList, items);
-        Program program;
+        Session program;
         const QWidget* owner = program.f1.findChild<QWidget*>(menu);
         QVERIFY(owner);
         const QList<QAction*> actions = owner->actions();
@@ -141,7 +141,7 @@ private slots:
     {
         QFETCH(QString, item);
         QFETCH(QString, effect);
-        Program program;
+        Session program;
         program.addEntries("abc");
         program.select(1);
         program.openDevice();
@@ -163,8 +163,8 @@ private slots:
             QVERIFY(program.f2.isVisible());
         } else if (effect == "closed") {
             QVERIFY(!program.f1.isVisible());
-            QVERIFY(!program.f1.playlist());
-            QCOMPARE(program.f1.player().DeviceID(), 0);
+            QVERIFY(program.core.isClosed());
+            QCOMPARE(program.core.player().DeviceID(), 0);
         }
         QVERIFY(program.boxes.errors.isEmpty());
         QVERIFY(program.boxes.messages.isEmpty());
@@ -232,7 +232,7 @@ private slots:
         QFETCH(QString, order);
         QFETCH(int, selectedAfter);
         QFETCH(QString, played);
-        Program program;
+        Session program;
         program.addEntries(entries);
         program.select(selected);
         QCOMPARE(program.f1.selectedIndex(), selected);
@@ -248,7 +248,7 @@ private slots:
 
     void heldShiftCarriesTheEntryToTheTop()
     {
-        Program program;
+        Session program;
         program.addEntries("abcde");
         program.select(3);
         for (int press = 0; press < 5; ++press)
@@ -264,7 +264,7 @@ private slots:
     // A right press opens the list's menu and leaves the selection where it was.
     void rightClickKeepsSelection()
     {
-        Program program;
+        Session program;
         program.addEntries("abc");
         program.select(0);
         program.f1.show();
@@ -305,7 +305,7 @@ private slots:
         QFETCH(Qt::MouseButton, button);
         QFETCH(bool, onEntry);
         QFETCH(QByteArrayList, played);
-        Program program;
+        Session program;
         program.addEntries("abc");
         program.select(0);
         program.f1.resize(300, 400);
@@ -327,7 +327,7 @@ private slots:
 
     void dispHideWithoutDevice()
     {
-        Program program;
+        Session program;
         part(program.f1, "DispHide1")->trigger();
         QVERIFY(!program.f2.isVisible());
 
@@ -341,7 +341,7 @@ private slots:
 
     void dispHideWithDevice()
     {
-        Program program;
+        Session program;
         program.addEntries("a");
         program.openDevice();
         part(program.f1, "DispHide1")->trigger();
@@ -355,7 +355,7 @@ private slots:
 
     void dispHideLeavesDisp1Alone()
     {
-        Program program;
+        Session program;
         program.addEntries("ab");
         part(program.f1, "Disp1")->trigger();
         QVERIFY(part(program.f1, "Disp1")->isChecked());

@@ -16,8 +16,8 @@ const QSize pictureA(320, 240);
 const QSize pictureB(160, 96);
 
 // The program with a playlist of scripted movies; the poll is driven by the test.
-struct Program : TestProgram {
-    explicit Program(const Entries& entries, const QByteArrayList& missing = {}) : TestProgram({.testDrivesPoll = true})
+struct Session : TestProgram {
+    explicit Session(const Entries& entries, const QByteArrayList& missing = {}) : TestProgram({.testDrivesPoll = true})
     {
         for (const auto& [path, info] : entries)
             addMovie(path, info);
@@ -65,12 +65,12 @@ private slots:
 
     void startOpensFitsShowsAndPlays()
     {
-        Program p(threeMovies());
+        Session p(threeMovies());
         QVERIFY(p.start(1));
-        QCOMPARE(p.f1.playIndex(), 1);
+        QCOMPARE(p.core.playback().playIndex(), 1);
         QCOMPARE(p.engine->loads, QByteArrayList{"/movies/b.avi"});
-        QCOMPARE(p.f1.player().FileName(), QByteArray("/movies/b.avi"));
-        QCOMPARE(p.f1.player().Mode(), int(MediaPlayer::mpPlaying));
+        QCOMPARE(p.core.player().FileName(), QByteArray("/movies/b.avi"));
+        QCOMPARE(p.core.player().Mode(), int(MediaPlayer::mpPlaying));
         QVERIFY(p.f2.isVisible());
         QCOMPARE(p.caption(), QStringLiteral("/movies/b.avi"));
         QCOMPARE(p.f2.size() * p.f2.devicePixelRatioF(), pictureB);
@@ -86,17 +86,17 @@ private slots:
 
     void startWithNothingSelectedDoesNothing()
     {
-        Program p(threeMovies());
+        Session p(threeMovies());
         p.select(-1);
         QVERIFY(guarded([&] { p.f1.ListBox1DblClick(); }));
-        QCOMPARE(p.f1.playIndex(), -1);
+        QCOMPARE(p.core.playback().playIndex(), -1);
         QVERIFY(p.engine->loads.isEmpty());
         QVERIFY(!p.f2.isVisible());
     }
 
     void progressCaptionShowsNameAndPosition()
     {
-        Program p({{"/movies/夏の日/clip.avi", {pictureA, 900}}});
+        Session p({{"/movies/夏の日/clip.avi", {pictureA, 900}}});
         QVERIFY(p.start(0));
         p.engine->advance(120);
         QVERIFY(p.poll());
@@ -109,35 +109,35 @@ private slots:
     // A movie that names no length plays to its real end before the poll moves on.
     void unknownLengthIsLearntAtTheEnd()
     {
-        Program p({{"/movies/a.avi", {pictureA, unknownLength}}, {"/movies/b.avi", {pictureB, 50}}});
+        Session p({{"/movies/a.avi", {pictureA, unknownLength}}, {"/movies/b.avi", {pictureB, 50}}});
         p.engine->ends.insert("/movies/a.avi", 70);
         QVERIFY(p.start(0));
         p.engine->advance(69);
         QVERIFY(p.poll());
-        QCOMPARE(p.f1.playIndex(), 0);
+        QCOMPARE(p.core.playback().playIndex(), 0);
         QCOMPARE(p.caption(), QStringLiteral("a.avi [69/?]"));
         p.engine->advance(1);
-        QCOMPARE(p.f1.player().Position(), 70);
-        QCOMPARE(p.f1.player().Length(), 70);
+        QCOMPARE(p.core.player().Position(), 70);
+        QCOMPARE(p.core.player().Length(), 70);
         QVERIFY(p.poll());
-        QCOMPARE(p.f1.playIndex(), 1);
+        QCOMPARE(p.core.playback().playIndex(), 1);
         QCOMPARE(p.engine->loaded, QByteArray("/movies/b.avi"));
     }
 
     // A movie that plays on past the length its header gave ends at that length.
     void playingPastTheLengthEndsTheMovie()
     {
-        Program p({{"/movies/a.avi", {pictureA, 50}}, {"/movies/b.avi", {pictureB, 50}}});
+        Session p({{"/movies/a.avi", {pictureA, 50}}, {"/movies/b.avi", {pictureB, 50}}});
         QVERIFY(p.start(0));
         p.engine->length = 80; // where the file really ends
         p.engine->advance(50);
         QVERIFY(p.poll());
-        QCOMPARE(p.f1.playIndex(), 0);
+        QCOMPARE(p.core.playback().playIndex(), 0);
         QCOMPARE(p.caption(), QStringLiteral("a.avi [49/50]"));
         p.engine->advance(1);
-        QCOMPARE(p.f1.player().Position(), 50);
+        QCOMPARE(p.core.player().Position(), 50);
         QVERIFY(p.poll());
-        QCOMPARE(p.f1.playIndex(), 1);
+        QCOMPARE(p.core.playback().playIndex(), 1);
         QCOMPARE(p.engine->loaded, QByteArray("/movies/b.avi"));
     }
 
@@ -159,7 +159,7 @@ private slots:
         QFETCH(QString, hold);
         QFETCH(int, moveEvery);
         QFETCH(bool, reported);
-        Program p(threeMovies());
+        Session p(threeMovies());
         QVERIFY(p.start(1));
         p.engine->advance(7);
         QVERIFY(p.poll());
@@ -171,7 +171,7 @@ private slots:
             int right = 39;
             p.f2.FormKeyDown(right, 0);
         }
-        const int position = p.f1.player().Position();
+        const int position = p.core.player().Position();
         int failedPoll = 0;
         for (int poll = 1; poll <= 60 && failedPoll == 0; ++poll) {
             if (moveEvery > 0 && poll % moveEvery == 0)
@@ -181,20 +181,20 @@ private slots:
         }
         const QByteArrayList entries = p.entries();
         QCOMPARE(entries.size(), 3);
-        QCOMPARE(p.f1.playIndex(), 1);
+        QCOMPARE(p.core.playback().playIndex(), 1);
         if (!reported) {
             QCOMPARE(failedPoll, 0);
             QVERIFY(p.boxes.errors.isEmpty());
-            QVERIFY(p.f1.player().DeviceID() != 0);
-            QVERIFY(p.f1.player().Position() >= position);
+            QVERIFY(p.core.player().DeviceID() != 0);
+            QVERIFY(p.core.player().Position() >= position);
             return;
         }
         QCOMPARE(failedPoll, 10);
         QCOMPARE(p.boxes.errors, QStringList{"b.avi は再生を続けられません."});
-        QCOMPARE(p.f1.player().DeviceID(), 0);
+        QCOMPARE(p.core.player().DeviceID(), 0);
         // Later polls leave the list where it stopped, as after a failed open.
         QVERIFY(p.poll());
-        QCOMPARE(p.f1.playIndex(), 1);
+        QCOMPARE(p.core.playback().playIndex(), 1);
         QCOMPARE(p.engine->loads, QByteArrayList{"/movies/b.avi"});
         QCOMPARE(p.boxes.errors.size(), 1);
     }
@@ -214,7 +214,7 @@ private slots:
         QFETCH(int, length);
         QFETCH(int, position);
         QFETCH(QString, caption);
-        Program p({{"/movies/a.avi", {pictureA, length, 25}}});
+        Session p({{"/movies/a.avi", {pictureA, length, 25}}});
         QVERIFY(p.start(0));
         p.engine->advance(position);
         QVERIFY(p.poll());
@@ -230,7 +230,7 @@ private slots:
     void captionIsShownLiterally()
     {
         QFETCH(QByteArray, name);
-        Program p({{"/movies/" + name, {pictureA, 900}}});
+        Session p({{"/movies/" + name, {pictureA, 900}}});
         QVERIFY(p.start(0));
         QCOMPARE(p.caption(), QString::fromUtf8("/movies/" + name));
         p.engine->advance(5);
@@ -259,7 +259,7 @@ private slots:
         QFETCH(QString, gate);
         QFETCH(bool, atEnd);
         QFETCH(bool, acts);
-        Program p(threeMovies());
+        Session p(threeMovies());
         QVERIFY(p.start(0));
         p.engine->advance(atEnd ? 100 : 30);
         if (gate == "no device") {
@@ -275,7 +275,7 @@ private slots:
         } else if (gate == "paused") {
             p.f2.Panel1Click();
         }
-        const int playIndex = p.f1.playIndex();
+        const int playIndex = p.core.playback().playIndex();
         const qsizetype loads = p.engine->loads.size();
 
         QVERIFY(p.poll());
@@ -283,9 +283,9 @@ private slots:
         if (!acts) {
             QCOMPARE(p.caption(), QStringLiteral("/movies/a.mpg"));
             QCOMPARE(p.engine->loads.size(), loads);
-            QCOMPARE(p.f1.playIndex(), playIndex);
+            QCOMPARE(p.core.playback().playIndex(), playIndex);
         } else if (atEnd) {
-            QCOMPARE(p.f1.playIndex(), 1);
+            QCOMPARE(p.core.playback().playIndex(), 1);
             QCOMPARE(p.engine->loads.last(), QByteArray("/movies/b.avi"));
         } else {
             QCOMPARE(p.caption(), QStringLiteral("a.mpg [30/100]"));
@@ -315,7 +315,7 @@ private slots:
         QFETCH(bool, repeat);
         QFETCH(int, nextIndex);
         QFETCH(QByteArray, nextLoad);
-        Program p(threeMovies().mid(0, entries));
+        Session p(threeMovies().mid(0, entries));
         p.setOption(1, repeat);
         QVERIFY(p.start(started));
         for (int i = 0; i < deletedBelow; ++i) {
@@ -323,49 +323,49 @@ private slots:
             p.f1.Delete1Click();
         }
         if (deletedBelow > 0)
-            QVERIFY(p.f1.playIndex() > p.f1.playlist()->size() - 1);
-        const QByteArray playing = p.f1.player().FileName();
+            QVERIFY(p.core.playback().playIndex() > p.core.playlist().size() - 1);
+        const QByteArray playing = p.core.player().FileName();
         const QSize size = p.f2.size();
 
         p.engine->advance(1000);
         QVERIFY(p.poll());
-        QCOMPARE(p.f1.playIndex(), nextIndex);
+        QCOMPARE(p.core.playback().playIndex(), nextIndex);
         QVERIFY(p.boxes.errors.isEmpty());
         if (nextLoad.isEmpty()) {
             // The device stays open at the end and the window as it was.
             QCOMPARE(p.engine->loads.size(), 1);
-            QVERIFY(p.f1.player().DeviceID() != 0);
-            QCOMPARE(p.f1.player().Position(), p.f1.player().Length());
+            QVERIFY(p.core.player().DeviceID() != 0);
+            QCOMPARE(p.core.player().Position(), p.core.player().Length());
             QCOMPARE(p.caption(), QFile::decodeName(playing));
             QCOMPARE(p.f2.size(), size);
             QVERIFY(p.f2.isVisible());
             QVERIFY(p.poll());
             QCOMPARE(p.engine->loads.size(), 1);
-            QCOMPARE(p.f1.playIndex(), -1);
+            QCOMPARE(p.core.playback().playIndex(), -1);
         } else {
             QCOMPARE(p.engine->loads.size(), 2);
             QCOMPARE(p.engine->loads.last(), nextLoad);
             QCOMPARE(p.listBox()->currentIndex().row(), nextIndex);
-            QCOMPARE(p.f1.player().Mode(), int(MediaPlayer::mpPlaying));
+            QCOMPARE(p.core.player().Mode(), int(MediaPlayer::mpPlaying));
             QCOMPARE(p.caption(), QFile::decodeName(nextLoad));
         }
     }
 
     void withoutNext1MovieStaysAtItsEnd()
     {
-        Program p(threeMovies());
+        Session p(threeMovies());
         p.setOption(0, false);
         QVERIFY(p.start(0));
         p.engine->advance(100);
         QVERIFY(p.poll());
-        QCOMPARE(p.f1.playIndex(), 0);
+        QCOMPARE(p.core.playback().playIndex(), 0);
         QCOMPARE(p.engine->loads.size(), 1);
         QCOMPARE(p.caption(), QStringLiteral("/movies/a.mpg"));
     }
 
     void pauseFreezesCaptionAndList()
     {
-        Program p(threeMovies());
+        Session p(threeMovies());
         QVERIFY(p.start(0));
         p.engine->advance(40);
         QVERIFY(p.poll());
@@ -378,7 +378,7 @@ private slots:
         p.f2.Panel1Click();
         p.engine->advance(100);
         QVERIFY(p.poll());
-        QCOMPARE(p.f1.playIndex(), 1);
+        QCOMPARE(p.core.playback().playIndex(), 1);
     }
 
     void optionItemsFlipOnlyTheirOwnCheck_data()
@@ -390,7 +390,7 @@ private slots:
     void optionItemsFlipOnlyTheirOwnCheck()
     {
         QFETCH(int, index);
-        Program p(Entries{});
+        Session p(Entries{});
         const QList<QAction*> items = part<QMenu>(p.f1, "Opt1")->actions();
         QCOMPARE(items, (QList<QAction*>{part(p.f1, "Next1"), part(p.f1, "Rep1"), part(p.f1, "Snd1"), part(p.f1, "Disp1")}));
         const QList<bool> defaults{true, true, true, false};
@@ -419,7 +419,7 @@ private slots:
     {
         QFETCH(QSize, picture);
         QFETCH(bool, hiddenFirst);
-        Program p({{"/movies/a.mpg", {pictureA, 100}}, {"/movies/b.avi", {picture, 100}}});
+        Session p({{"/movies/a.mpg", {pictureA, 100}}, {"/movies/b.avi", {picture, 100}}});
         QVERIFY(p.start(0));
         part(p.f1, "Disp1")->setChecked(hiddenFirst);
         QVERIFY(p.start(1));
@@ -434,11 +434,11 @@ private slots:
 
     void disp1HidesAndShows()
     {
-        Program p(threeMovies());
+        Session p(threeMovies());
         part(p.f1, "Disp1")->trigger();
         QVERIFY(p.start(0));
         QVERIFY(!p.f2.isVisible());
-        QCOMPARE(p.f1.player().Mode(), int(MediaPlayer::mpPlaying));
+        QCOMPARE(p.core.player().Mode(), int(MediaPlayer::mpPlaying));
         QCOMPARE(p.f2.size() * p.f2.devicePixelRatioF(), pictureA);
 
         part(p.f1, "Disp1")->trigger();
@@ -456,7 +456,7 @@ private slots:
 
     void failedOpenLeavesWindowAndStopsTheList()
     {
-        Program p({{"/movies/a.mpg", {pictureA, 100}}}, {"/movies/lost.avi", "/movies/b.mpg"});
+        Session p({{"/movies/a.mpg", {pictureA, 100}}}, {"/movies/lost.avi", "/movies/b.mpg"});
         p.engine->files.insert("/movies/b.mpg", {pictureB, 10});
         QVERIFY(p.start(0));
         p.engine->advance(10);
@@ -468,9 +468,9 @@ private slots:
         p.engine->advance(100);
         QVERIFY(!p.poll());
         QCOMPARE(p.boxes.errors, QStringList{QStringLiteral("file not found.")});
-        QCOMPARE(p.f1.playIndex(), 1);
-        QCOMPARE(p.f1.player().DeviceID(), 0);
-        QCOMPARE(p.f1.player().FileName(), QByteArray("/movies/lost.avi"));
+        QCOMPARE(p.core.playback().playIndex(), 1);
+        QCOMPARE(p.core.player().DeviceID(), 0);
+        QCOMPARE(p.core.player().FileName(), QByteArray("/movies/lost.avi"));
         QCOMPARE(p.caption(), caption);
         QCOMPARE(p.f2.size(), size);
         QVERIFY(p.f2.isVisible());
@@ -489,14 +489,14 @@ private slots:
 
     void movieWithoutVideoKeepsSizeAndShowsNoEmptyWindow()
     {
-        Program p({{"/movies/a.mpg", {pictureA, 100}}, {"/movies/sound.mpg", {QSize(), 1500}}});
+        Session p({{"/movies/a.mpg", {pictureA, 100}}, {"/movies/sound.mpg", {QSize(), 1500}}});
         QVERIFY(p.start(0));
         const QSize size = p.f2.size();
         QVERIFY(p.start(1));
         QCOMPARE(p.f2.size(), size);
         QVERIFY(!p.f2.isVisible());
         QCOMPARE(p.caption(), QStringLiteral("/movies/sound.mpg"));
-        QCOMPARE(p.f1.player().Mode(), int(MediaPlayer::mpPlaying));
+        QCOMPARE(p.core.player().Mode(), int(MediaPlayer::mpPlaying));
         p.engine->advance(700);
         QVERIFY(p.poll());
         QCOMPARE(p.caption(), QStringLiteral("sound.mpg [700/1500]"));

@@ -1,13 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ByteFiles.h"
 #include "Clips.h"
-#include "Errors.h"
-#include "MpvBackend.h"
+#include "desktop/Guarded.h"
+#include "media/MpvBackend.h"
 #include "Parts.h"
 #include "RecordingBoxes.h"
-#include "TForm1.h"
-#include "TForm2.h"
-#include "VideoSurface.h"
+#include "TestProgram.h"
+#include "Kavelomain/TForm1.h"
+#include "Kavelodisp/TForm2.h"
+#include "media/VideoSurface.h"
 #include "XInput.h"
 
 #include <QStyleHints>
@@ -31,10 +32,11 @@ QByteArray withFarEnd(QByteArray avi)
 // A movie playing in its video window, steered as a hand does: real X input
 // to the picture's own window.
 struct PlayingLongMovie {
-    RecordingBoxes boxes;
-    QTemporaryDir folder;
-    TForm1 f1{std::make_unique<MpvBackend>(), SettingsFiles::single(folder.filePath("kavelo.ini"))};
-    TForm2& f2 = f1.videoWindow();
+    TestProgram program{{std::make_unique<MpvBackend>()}};
+    QTemporaryDir& folder = program.folder;
+    Core& core = program.core;
+    TForm1& f1 = program.f1;
+    TForm2& f2 = program.f2;
 
     // Plays a 20 s clip until it stands past its start; false if it never gets there.
     bool start()
@@ -47,11 +49,11 @@ struct PlayingLongMovie {
         f1.show();
         selectRow(f1, "ListBox1", 0);
         f1.ListBox1DblClick();
-        return QTest::qWaitForWindowExposed(&f2) && QTest::qWaitFor([&] { return f1.player().Position() >= 50; }, 10000);
+        return QTest::qWaitForWindowExposed(&f2) && QTest::qWaitFor([&] { return core.player().Position() >= 50; }, 10000);
     }
-    int position() const { return f1.player().Position(); }
-    bool playing() const { return f1.player().Mode() == MediaPlayer::mpPlaying; }
-    bool paused() const { return f1.player().Mode() == MediaPlayer::mpPaused; }
+    int position() const { return core.player().Position(); }
+    bool playing() const { return core.player().Mode() == MediaPlayer::mpPlaying; }
+    bool paused() const { return core.player().Mode() == MediaPlayer::mpPaused; }
     // Started again from the top and playing, seen from a position of at
     // least 100 before: two seconds below it at the least, however late the look.
     bool restarted(int before) const
@@ -86,10 +88,11 @@ private slots:
     void listAdvancesAndRepeats()
     {
         QFETCH(VideoOutput, output);
-        RecordingBoxes boxes;
-        QTemporaryDir settings;
-        TForm1 f1(std::make_unique<MpvBackend>(output), SettingsFiles::single(settings.filePath("kavelo.ini")));
-        TForm2& f2 = f1.videoWindow();
+        TestProgram program({std::make_unique<MpvBackend>(output)});
+        RecordingBoxes& boxes = program.boxes;
+        Core& core = program.core;
+        TForm1& f1 = program.f1;
+        TForm2& f2 = program.f2;
         const QByteArray red = KAVELO_TEST_DATA "/red.mpg";
         const QByteArray blue = KAVELO_TEST_DATA "/blue.avi";
         f1.AddFile(red);
@@ -103,7 +106,7 @@ private slots:
         QList<int> lengths; // the device's length when each caption was written
         connect(&f2, &QWidget::windowTitleChanged, this, [&](const QString& title) {
             captions << title;
-            lengths << f1.player().Length();
+            lengths << core.player().Length();
         });
         const auto clientSize = [&] { return f2.size() * f2.devicePixelRatioF(); };
 
@@ -113,13 +116,13 @@ private slots:
         QCOMPARE(clientSize(), QSize(320, 240));
         QCOMPARE(part<QWidget>(f2, "Panel1")->size(), f2.size());
 
-        QTRY_COMPARE_WITH_TIMEOUT(f1.playIndex(), 1, 10000);
-        QCOMPARE(f1.player().FileName(), blue);
+        QTRY_COMPARE_WITH_TIMEOUT(core.playback().playIndex(), 1, 10000);
+        QCOMPARE(core.player().FileName(), blue);
         QVERIFY(f2.isVisible());
         QCOMPARE(clientSize(), QSize(240, 180));
 
-        QTRY_COMPARE_WITH_TIMEOUT(f1.playIndex(), 0, 10000);
-        QCOMPARE(f1.player().FileName(), red);
+        QTRY_COMPARE_WITH_TIMEOUT(core.playback().playIndex(), 0, 10000);
+        QCOMPARE(core.player().FileName(), red);
         QCOMPARE(clientSize(), QSize(320, 240));
         QVERIFY(boxes.errors.isEmpty());
 
@@ -156,9 +159,9 @@ private slots:
             surface = surface ? surface : qobject_cast<VideoSurface*>(window);
         QVERIFY(surface);
         QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(20, 20));
-        QTRY_COMPARE(f1.player().Mode(), int(MediaPlayer::mpPaused));
+        QTRY_COMPARE(core.player().Mode(), int(MediaPlayer::mpPaused));
         QTest::keyClick(surface, Qt::Key_Up);
-        QTRY_COMPARE(f1.player().Mode(), int(MediaPlayer::mpPlaying));
+        QTRY_COMPARE(core.player().Mode(), int(MediaPlayer::mpPlaying));
         QVERIFY(boxes.errors.isEmpty());
     }
 
@@ -182,7 +185,7 @@ private slots:
         QVERIFY(movie.restarted(before));
         const int restartedAt = movie.position();
         QTRY_VERIFY_WITH_TIMEOUT(movie.position() > restartedAt, 3000);
-        QVERIFY(movie.boxes.errors.isEmpty());
+        QVERIFY(movie.program.boxes.errors.isEmpty());
     }
 
     // One click pauses where the movie stands, the next resumes from there; Home restarts, as the double-click.
@@ -207,7 +210,7 @@ private slots:
         QVERIFY(xdotool({"windowfocus", "--sync", movie.window()}));
         QVERIFY(xdotool({"key", "Home"}));
         QVERIFY(movie.restarted(before));
-        QVERIFY(movie.boxes.errors.isEmpty());
+        QVERIFY(movie.program.boxes.errors.isEmpty());
     }
 
     // A damaged movie either plays to its end, as far as it goes, and the list
@@ -231,8 +234,11 @@ private slots:
             movie = QFile::encodeName(folder.filePath("long.avi"));
             writeBytes(folder.filePath("long.avi"), withFarEnd(readBytes(KAVELO_TEST_DATA "/blue.avi")));
         }
-        RecordingBoxes boxes;
-        TForm1 f1(std::make_unique<MpvBackend>(), SettingsFiles::single(folder.filePath("kavelo.ini")));
+        TestProgram program({std::make_unique<MpvBackend>()});
+        RecordingBoxes& boxes = program.boxes;
+        Core& core = program.core;
+        TForm1& f1 = program.f1;
+        TForm2& f2 = program.f2;
         const QByteArray red = KAVELO_TEST_DATA "/red.mpg";
         f1.AddFile(movie);
         f1.AddFile(red);
@@ -241,31 +247,31 @@ private slots:
         part(f1, "Disp1")->setChecked(false);
         f1.show();
         QStringList captions;
-        connect(&f1.videoWindow(), &QWidget::windowTitleChanged, this, [&](const QString& title) { captions << title; });
+        connect(&f2, &QWidget::windowTitleChanged, this, [&](const QString& title) { captions << title; });
 
         QElapsedTimer clock;
         clock.start();
         selectRow(f1, "ListBox1", 0);
         QVERIFY(guarded([&] { f1.ListBox1DblClick(); }));
         if (ends) {
-            QTRY_VERIFY_WITH_TIMEOUT(f1.playIndex() == 1 || !boxes.errors.isEmpty(), 15000);
+            QTRY_VERIFY_WITH_TIMEOUT(core.playback().playIndex() == 1 || !boxes.errors.isEmpty(), 15000);
             QVERIFY2(boxes.errors.isEmpty(), qPrintable(boxes.errors.join('\n')));
-            QCOMPARE(f1.player().FileName(), red);
-            QVERIFY(f1.player().DeviceID() != 0);
+            QCOMPARE(core.player().FileName(), red);
+            QVERIFY(core.player().DeviceID() != 0);
         } else {
             QTRY_VERIFY_WITH_TIMEOUT(!boxes.errors.isEmpty(), 15000);
             const QString name = QFileInfo(QFile::decodeName(movie)).fileName();
             QCOMPARE(boxes.errors, QStringList{name + " は再生を続けられません."});
             // Where a failed open leaves it: the entry still current, nothing open.
-            QCOMPARE(f1.playIndex(), 0);
-            QCOMPARE(f1.player().DeviceID(), 0);
+            QCOMPARE(core.playback().playIndex(), 0);
+            QCOMPARE(core.player().DeviceID(), 0);
             // Its progress, shown while it stood still, gave no length it cannot have.
             QVERIFY2(captions.last().endsWith("/?]"), qPrintable(captions.join('\n')));
         }
         QVERIFY2(clock.elapsed() < 15000, qPrintable(QString::number(clock.elapsed())));
-        QCOMPARE(f1.playlist()->size(), 2);
-        QCOMPARE(f1.playlist()->fullPath(0), movie);
-        QCOMPARE(f1.playlist()->fullPath(1), red);
+        QCOMPARE(core.playlist().size(), 2);
+        QCOMPARE(core.playlist().fullPath(0), movie);
+        QCOMPARE(core.playlist().fullPath(1), red);
     }
 };
 

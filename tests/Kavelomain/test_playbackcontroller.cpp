@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "PlaybackController.h"
+#include "core/Core.h"
 #include "ScriptedBackend.h"
 
-#include <QAction>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -12,21 +11,22 @@ namespace {
 
 constexpr int movieLength = 100;
 
-// Playback with no window: a list of scripted movies, the menu's options as
-// bare actions, and a list window that only records what it is asked.
+// Playback with no window: the core on a list of scripted movies, and a
+// list window that only records what it is shown.
 struct Playback {
     explicit Playback(int entries, int selected = -1) : selected(selected)
     {
-        list = std::make_unique<PlaylistModel>();
         QByteArrayList paths;
         for (int i = 0; i < entries; ++i) {
             paths << QByteArray("/movies/") + QByteArray::number(i) + ".avi";
             engine->files.insert(paths.last(), {QSize(320, 240), movieLength});
         }
-        list->append(paths);
-        for (QAction* option : {&advance, &repeat, &closeEnds})
-            option->setCheckable(true);
-        advance.setChecked(true);
+        core.addFiles(paths);
+        controller.setSelection([this] { return this->selected; });
+        QObject::connect(&controller, &PlaybackController::entryShown, &controller, [this](int i) {
+            selections << i;
+            this->selected = i;
+        });
     }
 
     // Entry i started, as from the list's double-click.
@@ -35,31 +35,30 @@ struct Playback {
         controller.start(i);
         engine->pos = position;
     }
+    // The open movie playing, paused, stopped or at its end, at position.
+    void standAt(const QString& state, int position)
+    {
+        controller.play();
+        if (state == "paused")
+            controller.playOrPause();
+        else if (state == "stopped")
+            controller.perform(PlaybackController::Command::Stop);
+        engine->pos = state == "end" ? movieLength : position;
+    }
     // The entry whose movie is open, -1 with none.
     int shownEntry() const
     {
-        return controller.isOpen() ? list->fullPaths().indexOf(player.FileName()) : -1;
+        return controller.isOpen() ? list.fullPaths().indexOf(player.FileName()) : -1;
     }
 
     ScriptedBackend* engine = new ScriptedBackend;
-    MediaPlayer player{std::unique_ptr<MediaBackend>(engine)};
-    std::unique_ptr<PlaylistModel> list;
-    QAction advance, repeat, closeEnds;
+    Core core{std::unique_ptr<MediaBackend>(engine), QString(), [](Settings&) {}};
+    PlaybackController& controller = core.playback();
+    const MediaPlayer& player = core.player();
+    PlaylistModel& list = core.playlist();
+    Options& options = core.options();
     int selected;
     QList<int> selections;
-    PlaybackController controller{player,
-                                  list,
-                                  {&advance, &repeat, &closeEnds},
-                                  {[this] { return selected; },
-                                   [this](int i) {
-                                       selections << i;
-                                       selected = i;
-                                   },
-                                   [this](const QByteArray& path) {
-                                       player.setFileName(path);
-                                       player.Open();
-                                       player.Play();
-                                   }}};
 };
 
 } // namespace
@@ -108,15 +107,18 @@ private slots:
         Playback p(entries);
         p.startAt(playIndex);
         for (int i = 0; i < removedBefore; ++i) {
-            p.list->removeAt(0);
-            p.controller.entryRemoved(0);
+            p.list.removeAt(0);
         }
-        p.engine->standAt(p.player, state, 40);
-        p.advance.setChecked(advance);
-        p.repeat.setChecked(repeat);
+        p.standAt(state, 40);
+        p.options.set(Option::Next1, advance);
+        p.options.set(Option::Rep1, repeat);
         const QByteArrayList loadsBefore = p.engine->loads;
+        QSignalSpy progress(&p.controller, &PlaybackController::progress);
 
-        QCOMPARE(p.controller.poll(), playsOn);
+        p.controller.poll();
+        QCOMPARE(progress.size(), playsOn ? 1 : 0);
+        if (playsOn)
+            QCOMPARE(progress.at(0), (QVariantList{40, movieLength}));
 
         QCOMPARE(p.controller.playIndex(), playIndexAfter);
         if (startedEntry < 0) {
@@ -124,7 +126,7 @@ private slots:
             QVERIFY(p.selections.isEmpty());
         } else {
             QCOMPARE(p.selections, QList<int>{startedEntry});
-            QCOMPARE(p.player.FileName(), p.list->fullPath(startedEntry));
+            QCOMPARE(p.player.FileName(), p.list.fullPath(startedEntry));
             QCOMPARE(p.player.Mode(), int(MediaPlayer::mpPlaying));
             QCOMPARE(p.player.Position(), 0);
         }
@@ -161,19 +163,18 @@ private slots:
         Playback p(std::max(entries, playIndex + 1));
         if (playIndex >= 0)
             p.startAt(playIndex);
-        while (p.list->size() > entries) {
-            p.list->removeAt(0);
-            p.controller.entryRemoved(0);
+        while (p.list.size() > entries) {
+            p.list.removeAt(0);
         }
-        p.repeat.setChecked(repeat);
+        p.options.set(Option::Rep1, repeat);
         QCOMPARE(p.controller.playIndex(), playIndex);
         QCOMPARE(p.controller.nextEntry(), next);
         QCOMPARE(p.controller.previousEntry(), previous);
 
         const QByteArray open = p.player.FileName();
-        QVERIFY(p.controller.perform(PlaybackController::Command::Next));
+        p.controller.perform(PlaybackController::Command::Next);
         QCOMPARE(p.controller.playIndex(), next < 0 ? playIndex : next);
-        QCOMPARE(p.player.FileName(), next < 0 ? open : p.list->fullPath(next));
+        QCOMPARE(p.player.FileName(), next < 0 ? open : p.list.fullPath(next));
     }
 
     // An edit of the list moves PlayIndex with the entry it names, and only that.
@@ -203,19 +204,14 @@ private slots:
 
         Playback p(4);
         p.startAt(playIndex);
-        if (edit == "delete") {
-            p.list->removeAt(entry);
-            p.controller.entryRemoved(entry);
-        } else if (edit == "up") {
-            p.list->exchangeWithNext(entry - 1);
-            p.controller.entryMoved(entry, entry - 1);
-        } else if (edit == "down") {
-            p.list->exchangeWithNext(entry);
-            p.controller.entryMoved(entry, entry + 1);
-        } else {
-            p.list->clear();
-            p.controller.listCleared();
-        }
+        if (edit == "delete")
+            p.list.removeAt(entry);
+        else if (edit == "up")
+            p.list.moveToNeighbour(entry, entry - 1);
+        else if (edit == "down")
+            p.list.moveToNeighbour(entry, entry + 1);
+        else
+            p.list.clear();
         QCOMPARE(p.controller.playIndex(), playIndexAfter);
     }
 
@@ -246,7 +242,10 @@ private slots:
         p.startAt(0, from);
         p.controller.beginScrub(500);
         QCOMPARE(p.player.Mode(), int(MediaPlayer::mpPaused));
-        QVERIFY(p.controller.moveScrub(500 + pixels));
+        QSignalSpy progress(&p.controller, &PlaybackController::progress);
+        p.controller.moveScrub(500 + pixels);
+        QCOMPARE(progress.size(), 1);
+        QCOMPARE(progress.at(0), (QVariantList{target, movieLength}));
         QCOMPARE(p.controller.drag().DragPos, target);
         QCOMPARE(p.controller.shownPosition(), target);
         QCOMPARE(p.player.Position(), from);
@@ -285,7 +284,7 @@ private slots:
 
         Playback p(1);
         p.startAt(0, 40);
-        p.closeEnds.setChecked(true);
+        p.options.set(Option::Snd1, true);
         QSignalSpy seeked(&p.controller, &PlaybackController::seeked);
         int positionAtSignal = -1;
         connect(&p.controller, &PlaybackController::seeked, this, [&] { positionAtSignal = p.player.Position(); });
@@ -301,11 +300,11 @@ private slots:
         } else if (command == "seek") {
             p.controller.seek(12);
         } else if (command == "stop") {
-            QVERIFY(p.controller.perform(PlaybackController::Command::Stop));
+            p.controller.perform(PlaybackController::Command::Stop);
         } else if (command == "close") {
             p.controller.videoClosed();
         } else {
-            QVERIFY(p.controller.perform(PlaybackController::Command::Pause));
+            p.controller.perform(PlaybackController::Command::Pause);
         }
         QCOMPARE(seeked.size(), jumps);
         QCOMPARE(p.player.Position(), positionAfter);
@@ -332,7 +331,7 @@ private slots:
 
         for (const auto command : {PlaybackController::Command::Play, PlaybackController::Command::PlayPause}) {
             Playback p(entries, selected);
-            QVERIFY(p.controller.perform(command));
+            p.controller.perform(command);
             QCOMPARE(p.controller.playIndex(), started);
             QCOMPARE(p.shownEntry(), started);
             if (started >= 0)

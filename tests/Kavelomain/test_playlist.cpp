@@ -96,7 +96,7 @@ private slots:
             program.select(0);
             form.Delete1Click();
         }
-        QCOMPARE(form.playIndex(), playIndex);
+        QCOMPARE(program.core.playback().playIndex(), playIndex);
         program.select(selected);
 
         for (const QByteArray& command : commands) {
@@ -110,16 +110,16 @@ private slots:
                 form.Down1Click();
         }
 
-        QCOMPARE(form.playlist()->size(), after.size());
+        QCOMPARE(program.core.playlist().size(), after.size());
         QCOMPARE(program.listBox()->model()->rowCount(), after.size());
         for (int i = 0; i < after.size(); ++i) {
-            QCOMPARE(form.playlist()->name(i), after[i] + ".avi");
+            QCOMPARE(program.core.playlist().name(i), after[i] + ".avi");
             QCOMPARE(program.listBox()->model()->index(i, 0).data().toString(), QString::fromLatin1(after[i] + ".avi"));
-            QCOMPARE(form.playlist()->fullPath(i), "/" + after[i] + "/" + after[i] + ".avi");
+            QCOMPARE(program.core.playlist().fullPath(i), "/" + after[i] + "/" + after[i] + ".avi");
         }
         QCOMPARE(form.selectedIndex(), selectedAfter);
         QCOMPARE(program.listBox()->selectionModel()->selectedIndexes().size(), selectedAfter < 0 ? 0 : 1);
-        QCOMPARE(form.playIndex(), playIndexAfter);
+        QCOMPARE(program.core.playback().playIndex(), playIndexAfter);
         QVERIFY(program.boxes.messages.isEmpty());
     }
 };

@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "Errors.h"
-#include "MpvBackend.h"
+#include "desktop/Guarded.h"
+#include "media/MpvBackend.h"
 #include "Parts.h"
 #include "RecordingBoxes.h"
-#include "TForm1.h"
-#include "TForm2.h"
+#include "TestProgram.h"
+#include "Kavelomain/TForm1.h"
+#include "Kavelodisp/TForm2.h"
 
 #include <QGuiApplication>
 #include <QtGui/qguiapplication_platform.h>
@@ -72,9 +73,11 @@ private slots:
 
     void screenSaverStaysOffWhilePlaying()
     {
-        RecordingBoxes boxes;
-        QTemporaryDir settings;
-        TForm1 f1(std::make_unique<MpvBackend>(), SettingsFiles::single(settings.filePath("kavelo.ini")));
+        TestProgram program({std::make_unique<MpvBackend>()});
+        RecordingBoxes& boxes = program.boxes;
+        Core& core = program.core;
+        TForm1& f1 = program.f1;
+        TForm2& f2 = program.f2;
         XScreenSaver saver;
 
         // Control: with nothing playing, this X server blanks after 2 s.
@@ -86,16 +89,16 @@ private slots:
         f1.AddFile(movie);
         selectRow(f1, "ListBox1", 0);
         QVERIFY(guarded([&] { f1.ListBox1DblClick(); }));
-        QVERIFY(f1.videoWindow().isVisible());
+        QVERIFY(f2.isVisible());
         QDeadlineTimer twiceTheTimeout(4500);
         while (!twiceTheTimeout.hasExpired()) {
             QVERIFY(!saver.on());
             QTest::qWait(100);
         }
-        QCOMPARE(f1.player().Mode(), int(MediaPlayer::mpPlaying));
+        QCOMPARE(core.player().Mode(), int(MediaPlayer::mpPlaying));
 
-        f1.videoWindow().Panel1Click();
-        QCOMPARE(f1.player().Mode(), int(MediaPlayer::mpPaused));
+        f2.Panel1Click();
+        QCOMPARE(core.player().Mode(), int(MediaPlayer::mpPaused));
         QTRY_VERIFY_WITH_TIMEOUT(saver.on(), 6000);
         QVERIFY(boxes.errors.isEmpty());
     }

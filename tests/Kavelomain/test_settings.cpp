@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ByteFiles.h"
 #include "FileEvents.h"
-#include "ModalBoxes.h"
+#include "desktop/ModalBoxes.h"
 #include "Parts.h"
-#include "ProfileFile.h"
+#include "system/ProfileFile.h"
 #include "SessionEnd.h"
-#include "SettingsFormat.h"
+#include "core/SettingsFormat.h"
 #include "TestProgram.h"
 
 #include <QtTest>
@@ -21,9 +21,9 @@ const QByteArray utf8Japanese = "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E";
 const QByteArray sjisJapanese = "\x93\xAE\x89\xE6";
 
 // The program as it starts with a given settings file; the poll is driven by the test.
-struct Program : TestProgram {
-    explicit Program(const QString& settingsFile) : Program(SettingsFiles::single(settingsFile)) {}
-    explicit Program(SettingsFiles settingsFiles) : TestProgram({.settingsFiles = std::move(settingsFiles), .testDrivesPoll = true}) {}
+struct Session : TestProgram {
+    explicit Session(const QString& settingsFile) : Session(SettingsFiles::single(settingsFile)) {}
+    explicit Session(SettingsFiles settingsFiles) : TestProgram({.settingsFiles = std::move(settingsFiles), .testDrivesPoll = true}) {}
 
     // The four options as "1"/"0", in menu order.
     QString options() const
@@ -124,7 +124,7 @@ private slots:
 
     void startWithoutFileKeepsTheForm()
     {
-        Program program(m_file);
+        Session program(m_file);
         QCOMPARE(program.f2.pos(), QPoint(0, 0));
         QCOMPARE(program.options(), QStringLiteral("1110"));
         QVERIFY(program.entries().isEmpty());
@@ -142,7 +142,7 @@ private slots:
     {
         QVERIFY(QDir(m_dir.path()).mkdir(QStringLiteral("kavelo.ini")));
         {
-            Program program(m_file);
+            Session program(m_file);
             QCOMPARE(program.f2.pos().x(), 0);
             QCOMPARE(program.options(), QStringLiteral("1110"));
         }
@@ -213,7 +213,7 @@ private slots:
         QFETCH(QStringList, messages);
         writeBytes(m_file, text);
 
-        Program program(m_file);
+        Session program(m_file);
         // Messages come during start-up, before the list window is shown.
         QVERIFY(!program.f1.isVisible());
         QCOMPARE(program.boxes.messages, messages);
@@ -228,7 +228,7 @@ private slots:
     void lowestSavedSize()
     {
         writeBytes(m_file, "[SYSTEM]\nX=30\nY=40\nWidth=-2147483648\nHeight=-2147483648\n");
-        Program program(m_file);
+        Session program(m_file);
         program.showList();
         QTRY_COMPARE(program.f1.frameGeometry().topLeft(), QPoint(30, 40));
         QVERIFY2(program.f1.frameGeometry().width() < 250 && program.f1.frameGeometry().height() < 150,
@@ -240,7 +240,7 @@ private slots:
         const QByteArrayList paths{"/movies/one.mpg", "/movies/" + utf8Japanese + "/two.AVI", "/old/" + sjisJapanese + ".mpg"};
         QRect place;
         {
-            Program program(m_file);
+            Session program(m_file);
             for (const QByteArray& path : paths)
                 program.f1.AddFile(path);
             program.setOptions(QStringLiteral("0101"));
@@ -258,7 +258,7 @@ private slots:
         QVERIFY(readBytes(m_file).contains("F1=/movies/" + utf8Japanese + "/two.AVI\n"));
         QVERIFY(readBytes(m_file).contains("F2=/old/" + sjisJapanese + ".mpg\n"));
 
-        Program again(m_file);
+        Session again(m_file);
         QCOMPARE(again.entries(), paths);
         QCOMPARE(again.options(), QStringLiteral("0101"));
         QCOMPARE(again.f2.pos(), QPoint(420, 260));
@@ -273,7 +273,7 @@ private slots:
     {
         QRect place;
         {
-            Program program(m_file);
+            Session program(m_file);
             program.f1.AddFile("/m/a.mpg");
             program.showList();
             program.f1.setGeometry(60, 70, 280, 190);
@@ -291,7 +291,7 @@ private slots:
     {
         writeBytes(m_file, "[SYSTEM]\nX=50\n[Mine]\nKeep=this\n[FILE]\nNum=5\nF0=/m/0.mpg\nF1=/m/1.mpg\nF2=/m/2.mpg\nF3=/m/3.mpg\nF4=/m/4.mpg\n");
         {
-            Program program(m_file);
+            Session program(m_file);
             QCOMPARE(program.entries().size(), 5);
             for (const int row : {0, 1, 2}) {
                 program.select(row);
@@ -308,7 +308,7 @@ private slots:
         QCOMPARE(written.readText("FILE", "F4"), QByteArray("/m/4.mpg"));
         QCOMPARE(written.readText("Mine", "Keep"), QByteArray("this"));
 
-        Program again(m_file);
+        Session again(m_file);
         QCOMPARE(again.entries(), (QByteArrayList{"/m/1.mpg", "/m/3.mpg"}));
     }
 
@@ -339,7 +339,7 @@ private slots:
         QFETCH(QByteArrayList, written);
         writeBytes(m_file, saved);
         {
-            Program program(m_file);
+            Session program(m_file);
             for (const QString& step : change.split(QStringLiteral(", "), Qt::SkipEmptyParts)) {
                 if (step == u"rewrite")
                     writeBytes(m_file, "[FILE]\nNum=1\nF0=/m/written-by-another-program.mpg\n");
@@ -355,7 +355,7 @@ private slots:
             }
             QVERIFY(program.close());
         }
-        QCOMPARE(Program(m_file).entries(), written);
+        QCOMPARE(Session(m_file).entries(), written);
         const ProfileFile file(m_file);
         QCOMPARE(file.readInteger("FILE", "Num", -1), written.size());
     }
@@ -420,7 +420,7 @@ private slots:
         QFETCH(QByteArray, after);
         if (!before.isNull())
             writeBytes(m_file, before);
-        Program program(m_file);
+        Session program(m_file);
         program.showList();
         const QRect place(60, 70, 280, 190);
         const QRect frame = program.f1.frameGeometry(), client = program.f1.geometry();
@@ -499,7 +499,7 @@ private slots:
         for (int i = 0; i < 52; ++i)
             text += 'F' + QByteArray::number(i) + "=/m/" + QByteArray::number(i) + ".mpg\n";
         writeBytes(m_file, text);
-        Program program(m_file);
+        Session program(m_file);
         program.showList();
         FileEvents writes(m_file);
 
@@ -530,7 +530,7 @@ private slots:
 
         const auto saved = [&] {
             const Settings settings = readSettingsFile(m_file);
-            return settings.playlist == entries && Program::optionsOf(settings) == options;
+            return settings.playlist == entries && Session::optionsOf(settings) == options;
         };
         QTRY_VERIFY_WITH_TIMEOUT(saved(), 2000);
         QTest::qWait(SettingsSaver::delayMs + 500);
@@ -541,7 +541,7 @@ private slots:
     // The close writes what is due itself; no write follows it.
     void closeTakesOverADueWrite()
     {
-        Program program(m_file);
+        Session program(m_file);
         FileEvents writes(m_file);
         program.f1.AddFile("/m/a.mpg");
         QVERIFY(program.close());
@@ -562,7 +562,7 @@ private slots:
     {
         QFETCH(bool, editFirst);
         writeBytes(m_file, "[FILE]\nNum=1\nF0=/m/a.mpg\n");
-        Program program(m_file);
+        Session program(m_file);
         program.showList();
         if (editFirst) {
             program.f1.AddFile("/m/b.mpg");
@@ -588,7 +588,7 @@ private slots:
         const QString plain = folder.filePath(QStringLiteral("plain"));
         writeBytes(plain, "x");
         const QString unwritable = folder.filePath(QStringLiteral("plain/kavelo.ini"));
-        Program program(unwritable);
+        Session program(unwritable);
         QTest::ignoreMessage(QtWarningMsg, qPrintable(QFileInfo(unwritable).absoluteFilePath() + QStringLiteral(" に書き込めません")));
         program.f1.AddFile("/m/a.mpg");
         QTest::qWait(SettingsSaver::delayMs + 1000);
@@ -603,8 +603,8 @@ private slots:
     // Two copies of the program on one file: each writes what it holds, and the last writer wins.
     void twoCopiesLastWriterWins()
     {
-        Program first(m_file);
-        Program second(m_file);
+        Session first(m_file);
+        Session second(m_file);
         first.f1.AddFile("/m/first.mpg");
         QTRY_COMPARE_WITH_TIMEOUT(readSettingsFile(m_file).playlist, QByteArrayList{"/m/first.mpg"}, 2000);
         second.f1.AddFile("/m/second.mpg");
@@ -619,7 +619,7 @@ private slots:
     {
         QRect maximized;
         {
-            Program program(m_file);
+            Session program(m_file);
             program.showList();
             program.f1.showMaximized();
             QTRY_VERIFY(program.f1.isMaximized());
@@ -627,7 +627,7 @@ private slots:
             maximized = program.f1.frameGeometry();
             QVERIFY(program.close());
         }
-        Program again(m_file);
+        Session again(m_file);
         again.showList();
         QVERIFY(!again.f1.isMaximized());
         QTRY_COMPARE(again.f1.frameGeometry(), maximized);
@@ -638,7 +638,7 @@ private slots:
         // Root may write anywhere it has modes for; a folder that is a file stops it all the same.
         writeBytes(m_dir.filePath(QStringLiteral("plain")), "x");
         const QString unwritable = m_dir.filePath(QStringLiteral("plain/kavelo.ini"));
-        Program program(unwritable);
+        Session program(unwritable);
         program.openOneMovie();
 
         for (int attempt = 0; attempt < 2; ++attempt) {
@@ -647,27 +647,27 @@ private slots:
         }
         const QString refused = QFileInfo(unwritable).absoluteFilePath() + QStringLiteral(" に書き込めません.");
         QCOMPARE(program.boxes.errors, (QStringList{refused, refused}));
-        QVERIFY(program.f1.player().DeviceID() != 0);
-        QVERIFY(program.f1.playlist());
+        QVERIFY(program.core.player().DeviceID() != 0);
+        QVERIFY(!program.core.isClosed());
         QCOMPARE(program.entries(), QByteArrayList{"/m/a.mpg"});
 
         QVERIFY(QFile::remove(m_dir.filePath(QStringLiteral("plain"))));
         QVERIFY(program.close());
-        QCOMPARE(program.f1.player().DeviceID(), 0);
+        QCOMPARE(program.core.player().DeviceID(), 0);
         QCOMPARE(ProfileFile(unwritable).readText("FILE", "F0"), QByteArray("/m/a.mpg"));
     }
 
     void sessionEndWritesTheSettings()
     {
-        Program program(m_file);
+        Session program(m_file);
         program.openOneMovie();
 
         endSession();
         QCOMPARE(ProfileFile(m_file).readText("FILE", "F0"), QByteArray("/m/a.mpg"));
         // Nothing else of the close happens.
         QVERIFY(program.f1.isVisible());
-        QVERIFY(program.f1.player().DeviceID() != 0);
-        QVERIFY(program.f1.playlist());
+        QVERIFY(program.core.player().DeviceID() != 0);
+        QVERIFY(!program.core.isClosed());
 
         QVERIFY(program.close());
         QFile::remove(m_file);
@@ -757,7 +757,7 @@ private slots:
             const EnvironmentValue xdgValue("XDG_CONFIG_HOME", xdgConfigHome.isNull() ? QByteArray()
                                                             : QFile::encodeName(QString(xdgConfigHome).replace(QStringLiteral("<home>"), home)));
             const OrdinaryUser ordinary;
-            Program program(settingsFilesFor(bin + QStringLiteral("/kavelo")));
+            Session program(settingsFilesFor(bin + QStringLiteral("/kavelo")));
             const QByteArrayList readEntries = read.isEmpty() ? QByteArrayList() : QByteArrayList{"/m/" + read.toLatin1() + ".mpg"};
             QCOMPARE(program.entries(), readEntries);
             program.f1.AddFile("/m/added.mpg");

@@ -38,10 +38,10 @@ int runEditedProgram(const QString& fileName, const QString& script)
         part(program.f1, "Rep1")->toggle();
         part(program.f1, "Disp1")->toggle();
     } else if (script == u"churn") {
-        const int last = program.f1.playlist()->size() - 1;
-        const QByteArray lastPath = program.f1.playlist()->fullPath(last);
+        const int last = program.core.playlist().size() - 1;
+        const QByteArray lastPath = program.core.playlist().fullPath(last);
         const auto step = [&program, last, lastPath] {
-            if (program.f1.playlist()->size() > last) {
+            if (program.core.playlist().size() > last) {
                 program.select(last);
                 program.f1.Delete1Click();
             } else {

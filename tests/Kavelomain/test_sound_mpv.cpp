@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "Errors.h"
-#include "MpvBackend.h"
+#include "desktop/Guarded.h"
+#include "media/MpvBackend.h"
 #include "Parts.h"
 #include "RecordingBoxes.h"
-#include "TForm1.h"
-#include "TForm2.h"
-#include "VideoSurface.h"
+#include "TestProgram.h"
+#include "Kavelomain/TForm1.h"
+#include "Kavelodisp/TForm2.h"
+#include "media/VideoSurface.h"
 
 #include <QProcess>
 #include <QStandardPaths>
@@ -132,9 +133,10 @@ private slots:
 
     void toneIsHeardAndStopsOnPause()
     {
-        RecordingBoxes boxes;
-        QTemporaryDir settings;
-        TForm1 f1(std::make_unique<MpvBackend>(), SettingsFiles::single(settings.filePath("kavelo.ini")));
+        TestProgram program({std::make_unique<MpvBackend>()});
+        RecordingBoxes& boxes = program.boxes;
+        Core& core = program.core;
+        TForm1& f1 = program.f1;
         f1.AddFile(KAVELO_TEST_DATA "/tone.mpg");
         part(f1, "Next1")->setChecked(false);
         selectRow(f1, "ListBox1", 0);
@@ -166,7 +168,7 @@ private slots:
         QVERIFY(surface);
         QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(20, 20));
         const double clicked = m_recording.seconds();
-        QTRY_COMPARE(f1.player().Mode(), int(MediaPlayer::mpPaused));
+        QTRY_COMPARE(core.player().Mode(), int(MediaPlayer::mpPaused));
         // Unpaused, the clip would sound for more than another second.
         QTRY_VERIFY_WITH_TIMEOUT(m_recording.seconds() > clicked + 1.5, 10000);
         QVERIFY(m_recording.toneBlocks(clicked + 0.5, clicked + 1.5).isEmpty());
@@ -185,13 +187,14 @@ private slots:
     {
         QFETCH(double, volume);
         QFETCH(double, gainDb);
-        RecordingBoxes boxes;
-        QTemporaryDir settings;
-        TForm1 f1(std::make_unique<MpvBackend>(), SettingsFiles::single(settings.filePath("kavelo.ini")));
+        TestProgram program({std::make_unique<MpvBackend>()});
+        RecordingBoxes& boxes = program.boxes;
+        Core& core = program.core;
+        TForm1& f1 = program.f1;
         f1.AddFile(KAVELO_TEST_DATA "/tone.mpg");
         part(f1, "Next1")->setChecked(false);
         selectRow(f1, "ListBox1", 0);
-        f1.playback().setVolume(volume);
+        core.playback().setVolume(volume);
 
         const double from = m_recording.seconds();
         QVERIFY(guarded([&] { f1.ListBox1DblClick(); }));

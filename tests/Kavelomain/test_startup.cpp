@@ -7,7 +7,7 @@
 
 using namespace kavelo;
 
-using Program = TestProgram;
+using Session = TestProgram;
 
 namespace {
 
@@ -43,10 +43,10 @@ private slots:
 
     void constructedInOrder()
     {
-        Program program;
-        QCOMPARE(program.f1.playIndex(), -1);
-        QVERIFY(program.f1.playlist());
-        QVERIFY(program.f1.playlist()->isEmpty());
+        Session program;
+        QCOMPARE(program.core.playback().playIndex(), -1);
+        QVERIFY(!program.core.isClosed());
+        QVERIFY(program.core.playlist().isEmpty());
         QVERIFY(program.f1.acceptDrops());
         QVERIFY(part<QTimer>(program.f1, "Timer1")->isActive());
         QCOMPARE(part<QTimer>(program.f1, "Timer1")->interval(), 1000);
@@ -78,7 +78,7 @@ private slots:
 
     void closingTheListWindowEndsTheLoop()
     {
-        Program program;
+        Session program;
         program.addMovie("/m/a.mpg", MediaInfo{QSize(32, 24), 50});
         program.startHidden(0);
         program.f1.show();
@@ -91,9 +91,9 @@ private slots:
         QCOMPARE(QCoreApplication::exec(), 0);
 
         QVERIFY(!program.f1.isVisible());
-        QCOMPARE(program.f1.player().DeviceID(), 0);
+        QCOMPARE(program.core.player().DeviceID(), 0);
         QVERIFY(program.engine->loaded.isEmpty());
-        QVERIFY(!program.f1.playlist());
+        QVERIFY(program.core.isClosed());
 
         // A second request after the completed sequence is harmless.
         QVERIFY(program.f1.close());
@@ -115,7 +115,7 @@ private slots:
         const QString plain = folder.filePath(QStringLiteral("plain"));
         writeBytes(plain, "x");
         const QString writable = folder.filePath(QStringLiteral("plain/kavelo.ini"));
-        Program program({.settingsFiles = SettingsFiles::single(writable)});
+        Session program({.settingsFiles = SettingsFiles::single(writable)});
         TForm1& form = program.f1;
         ClosingBoxes boxes([&] {
             QFile::remove(plain);
@@ -133,17 +133,17 @@ private slots:
         // Qt runs no close() inside another; a close event sent on goes through.
         QCOMPARE(form.isVisible(), !asEvent);
         QCOMPARE(QFileInfo::exists(writable), asEvent);
-        QCOMPARE(bool(form.playlist()), !asEvent);
+        QCOMPARE(!program.core.isClosed(), !asEvent);
 
         QVERIFY(form.close());
-        QVERIFY(!form.playlist());
+        QVERIFY(program.core.isClosed());
         QVERIFY(QFileInfo::exists(writable));
         QCOMPARE(boxes.errors.size(), 1);
     }
 
     void closingTheVideoWindowLeavesTheProgramRunning()
     {
-        Program program;
+        Session program;
         program.f1.show();
         program.f2.show();
         bool stillRunning = false;
@@ -156,12 +156,12 @@ private slots:
         QVERIFY(stillRunning);
         QVERIFY(!program.f2.isVisible());
         QVERIFY(program.f1.isVisible());
-        QVERIFY(program.f1.playlist());
+        QVERIFY(!program.core.isClosed());
     }
 
     void failingHandlerInTheLoopShowsTheBoxAndTheLoopGoesOn()
     {
-        Program program;
+        Session program;
         // The engine knows no such file, so the start fails inside the loop.
         program.f1.AddFile("/m/lost.mpg");
         program.select(0);

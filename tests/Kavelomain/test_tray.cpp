@@ -12,8 +12,8 @@ using namespace kavelo;
 
 namespace {
 
-struct Program : TestProgram {
-    Program()
+struct Session : TestProgram {
+    Session()
     {
         // The pointer stands where the icon was pressed.
         QCursor::setPos(500, 700);
@@ -57,7 +57,7 @@ private slots:
 
     void iconFromStartUpToClose()
     {
-        Program program;
+        Session program;
         QSystemTrayIcon* icon = program.icon();
         QVERIFY(icon);
         QCOMPARE(icon->toolTip(), QStringLiteral("Kavelo"));
@@ -73,7 +73,7 @@ private slots:
 
     void rightPressOpensMenuBesideThePointer()
     {
-        Program program;
+        Session program;
         program.showList();
         program.f1.WMTrayIcon(516);
         QMenu* menu = program.iconMenu();
@@ -85,7 +85,7 @@ private slots:
 
     void leftPressTogglesTheList()
     {
-        Program program;
+        Session program;
         program.showList();
         program.f1.WMTrayIcon(513);
         QVERIFY(!program.f1.isVisible());
@@ -109,7 +109,7 @@ private slots:
     void otherMessagesDoNothing()
     {
         QFETCH(int, message);
-        Program program;
+        Session program;
         program.showList();
         program.f1.WMTrayIcon(message);
         QVERIFY(program.f1.isVisible());
@@ -119,7 +119,7 @@ private slots:
     // The icon's presses reach WMTrayIcon as the press messages; a double-click only through its presses.
     void activationReasons()
     {
-        Program program;
+        Session program;
         program.showList();
         QSystemTrayIcon* icon = program.icon();
 
@@ -139,7 +139,7 @@ private slots:
 
     void exitFromIconMenuWhileListIsHidden()
     {
-        Program program;
+        Session program;
         program.addMovie("/m/a.mpg", MediaInfo{QSize(32, 24), 50});
         program.showList();
         program.f1.WMTrayIcon(513);
@@ -150,7 +150,7 @@ private slots:
         QTRY_VERIFY(menu->isVisible());
         QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(part(program.f1, "Exit3")).center());
 
-        QTRY_VERIFY(!program.f1.playlist());
+        QTRY_VERIFY(program.core.isClosed());
         QVERIFY(!program.icon());
         QVERIFY(QFileInfo::exists(program.folder.filePath(QStringLiteral("kavelo.ini"))));
         QVERIFY(program.boxes.errors.isEmpty());
@@ -162,7 +162,7 @@ private slots:
     void noNotificationAreaMinimizesUntilOneComes()
     {
         QVERIFY(stopTrayHost());
-        Program program;
+        Session program;
         program.showList();
         QSystemTrayIcon* icon = program.icon();
         QVERIFY(!docked(*icon));

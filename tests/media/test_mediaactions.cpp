@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "Errors.h"
-#include "MediaPlayer.h"
+#include "system/Errors.h"
+#include "media/MediaPlayer.h"
 #include "ScriptedBackend.h"
 
 #include <QElapsedTimer>
@@ -29,7 +29,19 @@ struct Device {
         engine->calls.clear();
     }
 
-    void standAt(const QString& state, int pos) { engine->standAt(player, state, pos); }
+    // The open file playing, paused, stopped or at its end, at position pos.
+    void standAt(const QString& state, int pos)
+    {
+        player.Play();
+        engine->pos = pos;
+        if (state == "paused")
+            player.Pause();
+        else if (state == "stopped")
+            player.Stop();
+        else if (state == "end")
+            engine->pos = movieLength;
+        engine->calls.clear();
+    }
 
     // The steps of a user action, as the windows give them.
     void give(const QString& step)

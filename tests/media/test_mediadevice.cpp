@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ClipPicture.h"
-#include "Errors.h"
-#include "MediaPlayer.h"
-#include "MpvBackend.h"
-#include "MpvLibrary.h"
+#include "system/Errors.h"
+#include "media/MediaPlayer.h"
+#include "media/MpvBackend.h"
+#include "media/MpvLibrary.h"
 
 #include <QVBoxLayout>
 #include <QtTest>

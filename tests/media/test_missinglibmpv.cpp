@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "MpvBackend.h"
-#include "MpvLibrary.h"
+#include "media/MpvBackend.h"
+#include "media/MpvLibrary.h"
 #include "Parts.h"
 #include "RecordingBoxes.h"
-#include "TForm1.h"
-#include "TForm2.h"
+#include "TestProgram.h"
+#include "Kavelomain/TForm1.h"
+#include "Kavelodisp/TForm2.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -21,9 +22,12 @@ private slots:
 
     void startsAndFailsAtEachOpen()
     {
-        RecordingBoxes boxes;
-        QTemporaryDir folder;
-        TForm1 f1(std::make_unique<MpvBackend>(), SettingsFiles::single(folder.filePath("kavelo.ini")));
+        TestProgram program({std::make_unique<MpvBackend>()});
+        QTemporaryDir& folder = program.folder;
+        RecordingBoxes& boxes = program.boxes;
+        Core& core = program.core;
+        TForm1& f1 = program.f1;
+        TForm2& f2 = program.f2;
         f1.AddFile(KAVELO_TEST_DATA "/red.mpg");
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("libkavelo-no-such-engine\\.so\\.2: cannot open"));
         f1.show();
@@ -37,8 +41,8 @@ private slots:
         selectRow(f1, "ListBox1", 0);
         QTest::keyClick(list, Qt::Key_Return);
         QCOMPARE(boxes.errors, QStringList{failure});
-        QCOMPARE(f1.player().DeviceID(), 0);
-        QVERIFY(!f1.videoWindow().isVisible());
+        QCOMPARE(core.player().DeviceID(), 0);
+        QVERIFY(!f2.isVisible());
         // Not loaded once, not loaded later: each open says so.
         QTest::keyClick(list, Qt::Key_Return);
         QCOMPARE(boxes.errors, QStringList({failure, failure}));

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "MpvBackend.h"
-#include "MpvLibrary.h"
+#include "media/MpvBackend.h"
+#include "media/MpvLibrary.h"
 
 #include <QtTest>
 #include <clocale>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Clips.h"
-#include "MpvCore.h"
-#include "SoftwareTarget.h"
+#include "media/MpvCore.h"
+#include "media/SoftwareTarget.h"
 
 #include <QtTest>
 #include <mpv/client.h>

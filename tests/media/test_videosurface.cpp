@@ -1,13 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ClipPicture.h"
 #include "Clips.h"
-#include "MediaPlayer.h"
-#include "MpvBackend.h"
+#include "media/MediaPlayer.h"
+#include "media/MpvBackend.h"
 #include "Parts.h"
 #include "RecordingBoxes.h"
-#include "TForm2.h"
-#include "VideoSurface.h"
-#include "WindowPlace.h"
+#include "TestProgram.h"
+#include "Kavelodisp/TForm2.h"
+#include "media/VideoSurface.h"
+#include "desktop/WindowPlace.h"
 
 #include <QAction>
 #include <QVBoxLayout>
@@ -214,24 +215,22 @@ private slots:
     void videoWindowShowsTheMovie()
     {
         QFETCH(VideoOutput, output);
-        RecordingBoxes boxes;
-        MediaPlayer player(std::make_unique<MpvBackend>(output));
-        const auto list = std::make_unique<PlaylistModel>();
-        QAction next, repeat, closeEnds;
-        PlaybackController playback(player, list, {&next, &repeat, &closeEnds}, {});
-        TForm2 form(playback, QPoint(0, 0));
-        player.setFileName(KAVELO_TEST_DATA "/blue.avi");
-        player.Open();
-        form.resize(player.DisplayRect().size() / form.devicePixelRatioF());
-        form.show();
+        TestProgram program({std::make_unique<MpvBackend>(output)});
+        TForm2& form = program.f2;
+        program.f1.AddFile(KAVELO_TEST_DATA "/blue.avi");
+        program.select(0);
+        program.f1.ListBox1DblClick();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
-        QTRY_VERIFY(ClipPicture::onScreen(*part<QWidget>(form, "Panel1"), QSize(240, 180)).shows(Qt::blue));
-        QCOMPARE(ClipPicture::onScreen(*part<QWidget>(form, "Panel1"), QSize(240, 180)).frame, 0);
+        const auto shown = [&] { return ClipPicture::onScreen(*part<QWidget>(form, "Panel1"), QSize(240, 180)); };
+        QTRY_VERIFY(shown().frame > 5);
+        QVERIFY(shown().shows(Qt::blue));
 
-        player.Play();
-        QTRY_VERIFY(ClipPicture::onScreen(*part<QWidget>(form, "Panel1"), QSize(240, 180)).frame > 5);
-        QVERIFY(ClipPicture::onScreen(*part<QWidget>(form, "Panel1"), QSize(240, 180)).shows(Qt::blue));
-        QVERIFY(boxes.errors.isEmpty());
+        // Paused at the first frame, the window shows that one.
+        program.core.playback().step(-program.core.player().Position());
+        QTRY_COMPARE(shown().frame, 0);
+        QVERIFY(shown().shows(Qt::blue));
+        QCOMPARE(program.core.player().Mode(), int(MediaPlayer::mpPaused));
+        QVERIFY(program.boxes.errors.isEmpty());
     }
 };
 

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "Errors.h"
-#include "MediaBackend.h"
-#include "MediaPlayer.h"
+#include "system/Errors.h"
+#include "media/MediaBackend.h"
+#include "media/MediaPlayer.h"
 
 #include <QHash>
 #include <QStringList>
@@ -80,20 +80,6 @@ public:
     {
         if (!paused && !loaded.isEmpty())
             pos = std::min(pos + units, length);
-    }
-
-    // The open file playing, paused, stopped or at its end, at position pos.
-    void standAt(MediaPlayer& player, const QString& state, int position)
-    {
-        player.Play();
-        pos = position;
-        if (state == "paused")
-            player.Pause();
-        else if (state == "stopped")
-            player.Stop();
-        else if (state == "end")
-            pos = length;
-        calls.clear();
     }
 
 private:

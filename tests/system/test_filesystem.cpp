@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ByteFiles.h"
-#include "FileSystem.h"
+#include "system/FileSystem.h"
 
 #include <QtTest>
 

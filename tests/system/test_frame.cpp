@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "Errors.h"
-#include "ModalBoxes.h"
+#include "desktop/Guarded.h"
+#include "desktop/ModalBoxes.h"
 #include "RecordingBoxes.h"
 
 #include <QtTest>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ByteFiles.h"
-#include "Errors.h"
-#include "ProfileFile.h"
+#include "system/Errors.h"
+#include "system/ProfileFile.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "WindowPlace.h"
+#include "desktop/WindowPlace.h"
 
 #include <QtTest>
 #include <limits>

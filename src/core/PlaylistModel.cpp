@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "PlaylistModel.h"
+#include "core/PlaylistModel.h"
 
-#include "PathRules.h"
+#include "system/PathRules.h"
 
 #include <QFile>
 
@@ -29,6 +29,7 @@ void PlaylistModel::append(QByteArrayList paths)
     else
         m_paths.append(std::move(paths));
     endInsertRows();
+    emit edited();
 }
 
 void PlaylistModel::removeAt(int i)
@@ -36,12 +37,17 @@ void PlaylistModel::removeAt(int i)
     beginRemoveRows({}, i, i);
     m_paths.removeAt(i);
     endRemoveRows();
+    emit edited();
 }
 
-void PlaylistModel::exchangeWithNext(int i)
+void PlaylistModel::moveToNeighbour(int from, int to)
 {
-    m_paths.swapItemsAt(i, i + 1);
-    emit dataChanged(index(i), index(i + 1));
+    Q_ASSERT(qAbs(from - to) == 1);
+    // A row moved down goes before the row after its neighbour.
+    beginMoveRows({}, from, from, {}, to > from ? to + 1 : to);
+    m_paths.swapItemsAt(from, to);
+    endMoveRows();
+    emit edited();
 }
 
 void PlaylistModel::clear()
@@ -49,6 +55,7 @@ void PlaylistModel::clear()
     beginResetModel();
     m_paths.clear();
     endResetModel();
+    emit edited();
 }
 
 int PlaylistModel::rowCount(const QModelIndex& parent) const

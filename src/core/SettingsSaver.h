@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "SettingsFormat.h"
+#include "core/SettingsFormat.h"
 
 #include <QThreadPool>
 #include <QTimer>

@@ -1,10 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "PlaybackController.h"
+#include "core/PlaybackController.h"
 
-#include "Errors.h"
-#include "PathRules.h"
+#include "system/Errors.h"
+#include "system/PathRules.h"
 
-#include <QAction>
 #include <QFile>
 
 namespace kavelo {
@@ -16,39 +15,38 @@ constexpr int scrubUnitsPerPixel = 3;
 constexpr int stallPolls = 10;
 } // namespace
 
-PlaybackController::PlaybackController(MediaPlayer& player, const std::unique_ptr<PlaylistModel>& list,
-                                       Options options, ListWindow window)
-    : m_player(player), m_list(list), m_options(options), m_window(std::move(window))
+PlaybackController::PlaybackController(MediaPlayer& player, const PlaylistModel& list, Options& options)
+    : m_player(player), m_list(list), m_options(options)
 {
-}
-
-bool PlaybackController::repeats() const
-{
-    return m_options.repeat->isChecked();
-}
-
-void PlaybackController::setRepeats(bool repeat)
-{
-    m_options.repeat->setChecked(repeat);
+    // The entry removed or moved is followed; the others keep their numbers.
+    connect(&m_list, &PlaylistModel::rowsRemoved, this, [this](const QModelIndex&, int first, int last) {
+        if (PlayIndex >= first && PlayIndex <= last)
+            PlayIndex = first - 1;
+    });
+    connect(&m_list, &PlaylistModel::rowsMoved, this, [this](const QModelIndex&, int from, int, const QModelIndex&, int before) {
+        if (PlayIndex == from)
+            PlayIndex = before > from ? before - 1 : before;
+    });
+    connect(&m_list, &PlaylistModel::modelReset, this, [this] { PlayIndex = -1; });
 }
 
 int PlaybackController::nextEntry() const
 {
-    if (PlayIndex + 1 < m_list->size())
+    if (PlayIndex + 1 < m_list.size())
         return PlayIndex + 1;
-    return repeats() && !m_list->isEmpty() ? 0 : -1;
+    return repeats() && !m_list.isEmpty() ? 0 : -1;
 }
 
 int PlaybackController::previousEntry() const
 {
-    if (PlayIndex > 0 && PlayIndex <= m_list->size())
+    if (PlayIndex > 0 && PlayIndex <= m_list.size())
         return PlayIndex - 1;
-    return repeats() && PlayIndex == 0 ? m_list->size() - 1 : -1;
+    return repeats() && PlayIndex == 0 ? m_list.size() - 1 : -1;
 }
 
 bool PlaybackController::canPlay() const
 {
-    return isOpen() || !m_list->isEmpty();
+    return isOpen() || !m_list.isEmpty();
 }
 
 int PlaybackController::shownPosition() const
@@ -58,7 +56,7 @@ int PlaybackController::shownPosition() const
 
 void PlaybackController::start(int entry)
 {
-    if (entry < 0 || entry >= m_list->size())
+    if (entry < 0 || entry >= m_list.size())
         return;
     PlayIndex = entry;
     const MediaPlayer::Action action(m_player);
@@ -66,20 +64,31 @@ void PlaybackController::start(int entry)
         m_player.Close();
     m_lastPosition = -1;
     m_stillPolls = 0;
-    m_window.playFile(m_list->fullPath(entry));
+    const QByteArray& fullPath = m_list.fullPath(entry);
+    m_player.setFileName(fullPath);
+    m_player.Open();
+    emit opened(m_player.DisplayRect().size(), fullPath);
+    m_player.Play();
 }
 
 void PlaybackController::startShown(int entry)
 {
     if (entry < 0)
         return;
-    m_window.select(entry);
+    emit entryShown(entry);
     start(entry);
 }
 
-bool PlaybackController::poll()
+void PlaybackController::poll()
 {
-    if (!isOpen() || PlayIndex < 0 || m_player.Mode() == MediaPlayer::mpPaused || !m_options.advance->isChecked())
+    emit polled();
+    if (pollOnce())
+        emit progress(m_player.Position(), m_player.Length());
+}
+
+bool PlaybackController::pollOnce()
+{
+    if (!isOpen() || PlayIndex < 0 || m_player.Mode() == MediaPlayer::mpPaused || !m_options[Option::Next1])
         return false;
     const int position = m_player.Position();
     if (position == m_player.Length()) {
@@ -109,41 +118,24 @@ void PlaybackController::checkStill(int position)
     throw EMCIDeviceError(QStringLiteral("%1 は再生を続けられません").arg(name));
 }
 
-void PlaybackController::entryRemoved(int i)
+void PlaybackController::playIf(bool play)
 {
-    if (i == PlayIndex)
-        PlayIndex = i - 1;
-}
-
-void PlaybackController::entryMoved(int from, int to)
-{
-    if (from == PlayIndex)
-        PlayIndex = to;
-}
-
-void PlaybackController::listCleared()
-{
-    PlayIndex = -1;
+    if (!isOpen())
+        return;
+    if (play)
+        m_player.Play();
+    else
+        m_player.Pause();
 }
 
 void PlaybackController::playOrPause()
 {
-    if (!isOpen())
-        return;
-    if (m_player.Mode() == MediaPlayer::mpPlaying)
-        m_player.Pause();
-    else
-        m_player.Play();
+    playIf(m_player.Mode() != MediaPlayer::mpPlaying);
 }
 
 void PlaybackController::resumeOrPause()
 {
-    if (!isOpen())
-        return;
-    if (m_player.Mode() == MediaPlayer::mpPaused)
-        m_player.Play();
-    else
-        m_player.Pause();
+    playIf(m_player.Mode() == MediaPlayer::mpPaused);
 }
 
 void PlaybackController::play()
@@ -203,12 +195,12 @@ void PlaybackController::beginScrub(int x)
     m_drag = {true, x, m_player.Position()};
 }
 
-bool PlaybackController::moveScrub(int x)
+void PlaybackController::moveScrub(int x)
 {
     if (!isOpen() || !m_drag.Dragging)
-        return false;
+        return;
     m_drag.DragPos = clamped(qint64(m_player.Position()) + qint64(x - m_drag.DragX) * scrubUnitsPerPixel);
-    return true;
+    emit progress(m_drag.DragPos, m_player.Length());
 }
 
 void PlaybackController::endScrub()
@@ -239,7 +231,7 @@ void PlaybackController::seekBy(qint64 units)
 
 void PlaybackController::videoClosed()
 {
-    if (!isOpen() || !m_options.closeEnds->isChecked())
+    if (!isOpen() || !m_options[Option::Snd1])
         return;
     // One unit before the end: a Play at the very end would start the movie over.
     const MediaPlayer::Action action(m_player);
@@ -251,41 +243,39 @@ void PlaybackController::videoClosed()
 
 void PlaybackController::startSelectedOrFirst()
 {
-    const int selected = m_window.selected();
+    const int selected = m_selected();
     startShown(selected < 0 ? 0 : selected);
 }
 
-bool PlaybackController::perform(Command command)
+void PlaybackController::perform(Command command)
 {
-    return guarded([&] {
-        switch (command) {
-        case Command::PlayPause:
-            if (isOpen())
-                playOrPause();
-            else
-                startSelectedOrFirst();
-            break;
-        case Command::Play:
-            if (isOpen())
-                play();
-            else
-                startSelectedOrFirst();
-            break;
-        case Command::Pause:
-            if (m_player.Mode() == MediaPlayer::mpPlaying)
-                playOrPause();
-            break;
-        case Command::Stop:
-            stop();
-            break;
-        case Command::Next:
-            startShown(nextEntry());
-            break;
-        case Command::Previous:
-            startShown(previousEntry());
-            break;
-        }
-    });
+    switch (command) {
+    case Command::PlayPause:
+        if (isOpen())
+            playOrPause();
+        else
+            startSelectedOrFirst();
+        break;
+    case Command::Play:
+        if (isOpen())
+            play();
+        else
+            startSelectedOrFirst();
+        break;
+    case Command::Pause:
+        if (m_player.Mode() == MediaPlayer::mpPlaying)
+            playOrPause();
+        break;
+    case Command::Stop:
+        stop();
+        break;
+    case Command::Next:
+        startShown(nextEntry());
+        break;
+    case Command::Previous:
+        startShown(previousEntry());
+        break;
+    }
 }
 
 } // namespace kavelo

@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/Options.h"
+
 #include <QByteArrayList>
 #include <QPoint>
 #include <QSize>
 #include <QString>
-#include <array>
 
 namespace kavelo {
 
@@ -17,8 +18,7 @@ struct Settings {
     QPoint listPlace{50, 50};
     QSize listSize{250, 150};
     QPoint videoPlace{50, 50};
-    // Checked or not: Next1, Rep1, Snd1, Disp1, the items of Opt1 in menu order.
-    std::array<bool, 4> options{true, true, true, false};
+    OptionValues options = defaultOptions;
     // Full paths in playlist order. As read, an empty one stands for a run of
     // missing entries, which AddFiles refuses with one box.
     QByteArrayList playlist;

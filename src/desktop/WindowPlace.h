@@ -37,4 +37,7 @@ QRect frameBounds(const QWidget& window);
 // sized in its own pixels (X11), it is; elsewhere the nearest size Qt has.
 void resizeClient(QWidget& window, QSize pixels);
 
+// Shows a window and brings it to the front.
+void showInFront(QWidget* window);
+
 } // namespace kavelo

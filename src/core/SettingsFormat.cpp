@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "SettingsFormat.h"
+#include "core/SettingsFormat.h"
 
-#include "ProfileFile.h"
-#include "SettingsFiles.h"
+#include "system/ProfileFile.h"
+#include "system/SettingsFiles.h"
 
 #include <algorithm>
 #include <charconv>
@@ -18,8 +18,21 @@ namespace {
 constexpr char systemSection[] = "SYSTEM";
 constexpr char fileSection[] = "FILE";
 
-// The keys of Settings::options, in the same order.
-constexpr std::array<const char*, 4> optionKeys{"Next", "Rep", "Snd", "Disp"};
+// The key of each option.
+const char* optionKey(Option option)
+{
+    switch (option) {
+    case Option::Next1:
+        return "Next";
+    case Option::Rep1:
+        return "Rep";
+    case Option::Snd1:
+        return "Snd";
+    case Option::Disp1:
+        break;
+    }
+    return "Disp";
+}
 
 // i for a key "F<i>" as the writer makes it ("f" too: keys match in either case), else -1.
 int entryIndex(QByteArrayView key)
@@ -90,8 +103,8 @@ Settings readSettingsFile(const QString& fileName)
     size = QSize(ini.readInteger(systemSection, "Width", size.width()), ini.readInteger(systemSection, "Height", size.height()));
     settings.videoPlace = QPoint(ini.readInteger(systemSection, "X2", settings.videoPlace.x()),
                                  ini.readInteger(systemSection, "Y2", settings.videoPlace.y()));
-    for (size_t i = 0; i < optionKeys.size(); ++i)
-        settings.options[i] = ini.readBool(systemSection, optionKeys[i], settings.options[i]);
+    for (size_t i = 0; i < optionCount; ++i)
+        settings.options[i] = ini.readBool(systemSection, optionKey(Option(i)), settings.options[i]);
     settings.playlist = savedEntries(ini);
     return settings;
 }
@@ -113,8 +126,8 @@ void writeSettingsFile(const QString& fileName, const Settings& settings, Window
     writePlace("X2", settings.videoPlace.x());
     writePlace("Y2", settings.videoPlace.y());
 
-    for (size_t i = 0; i < optionKeys.size(); ++i)
-        ini.writeBool(systemSection, optionKeys[i], settings.options[i]);
+    for (size_t i = 0; i < optionCount; ++i)
+        ini.writeBool(systemSection, optionKey(Option(i)), settings.options[i]);
 
     const QByteArrayList& paths = settings.playlist;
     // "F0", "F1", … side by side in one buffer, which the keys then view: a

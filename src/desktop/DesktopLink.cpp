@@ -1,13 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "TForm1.h"
-#include "ui_Kavelomain.h"
+#include "desktop/DesktopLink.h"
 
-#include "Errors.h"
-#include "Mpris.h"
-#include "ScreenSaverInhibitor.h"
-#include "TForm2.h"
+#include "core/Core.h"
+#include "desktop/Guarded.h"
+#include "desktop/ScreenSaverInhibitor.h"
 
 #include <QKeyEvent>
+#include <QWidget>
 #include <optional>
 
 namespace kavelo {
@@ -48,7 +47,7 @@ public:
             return false;
         const std::optional<Command> command = commandOf(static_cast<QKeyEvent*>(event)->key());
         if (command)
-            m_playback.perform(*command);
+            guarded([&] { m_playback.perform(*command); });
         return command.has_value();
     }
 
@@ -59,7 +58,7 @@ private:
 // Whether the video window can be seen changes with these.
 class VisibilityEvents final : public QObject {
 public:
-    VisibilityEvents(QWidget& window, QTimer& update) : QObject(&window), m_update(update)
+    VisibilityEvents(QWidget& window, QTimer& update) : QObject(&update), m_update(update)
     {
         window.installEventFilter(this);
     }
@@ -84,50 +83,44 @@ private:
 
 } // namespace
 
-void TForm1::linkDesktop()
+DesktopLink::DesktopLink(Core& core, QWidget& listWindow, QWidget& videoWindow, Mpris::Window window)
+    : m_core(core), m_videoWindow(videoWindow)
 {
-    auto* keys = new MediaKeys(this, *m_playback);
-    installEventFilter(keys);
-    Form2->installEventFilter(keys);
+    auto* keys = new MediaKeys(this, m_core.playback());
+    listWindow.installEventFilter(keys);
+    videoWindow.installEventFilter(keys);
 
-    m_desktopUpdate.setSingleShot(true);
-    m_desktopUpdate.setInterval(0);
-    connect(&m_desktopUpdate, &QTimer::timeout, this, [this] { guarded([this] { updateDesktop(); }); });
-    const auto update = [this] { m_desktopUpdate.start(); };
-    MPlay1.setChangeHandler(update);
-    new VisibilityEvents(*Form2, m_desktopUpdate);
+    m_update.setSingleShot(true);
+    m_update.setInterval(0);
+    connect(&m_update, &QTimer::timeout, this, [this] { guarded([this] { update(); }); });
+    const auto update = [this] { m_update.start(); };
+    connect(&m_core, &Core::playerChanged, &m_update, update);
+    new VisibilityEvents(videoWindow, m_update);
     // The end of a movie and the end of the list are seen by the poll.
-    connect(&Timer1, &QTimer::timeout, &m_desktopUpdate, update);
-    connect(ui->Rep1, &QAction::toggled, &m_desktopUpdate, update);
-    connect(PathList.get(), &PlaylistModel::rowsInserted, &m_desktopUpdate, update);
-    connect(PathList.get(), &PlaylistModel::rowsRemoved, &m_desktopUpdate, update);
-    connect(PathList.get(), &PlaylistModel::dataChanged, &m_desktopUpdate, update);
-    connect(PathList.get(), &PlaylistModel::modelReset, &m_desktopUpdate, update);
+    connect(&m_core.playback(), &PlaybackController::polled, &m_update, update);
+    connect(&m_core.options(), &Options::changed, &m_update, update);
+    connect(&m_core.playlist(), &PlaylistModel::edited, &m_update, update);
 
-    m_screenSaver = std::make_unique<ScreenSaverInhibitor>(*Form2);
-    m_mpris = std::make_unique<Mpris>(*m_playback, Mpris::Window{[this] { showInFront(this); }, [this] { Exit1Click(); }});
+    m_screenSaver = std::make_unique<ScreenSaverInhibitor>(videoWindow);
+    m_mpris = std::make_unique<Mpris>(m_core.playback(), std::move(window));
 }
 
-bool TForm1::playingInView() const
+DesktopLink::~DesktopLink()
 {
-    return MPlay1.DeviceID() != 0 && MPlay1.Mode() == MediaPlayer::mpPlaying && Form2->isVisible()
-        && !Form2->isMinimized();
+    m_update.stop();
 }
 
-void TForm1::updateDesktop()
+bool DesktopLink::playingInView() const
 {
-    if (m_screenSaver)
-        m_screenSaver->setInhibited(playingInView());
-    if (m_mpris)
-        m_mpris->refresh();
+    const MediaPlayer& player = m_core.player();
+    return player.DeviceID() != 0 && player.Mode() == MediaPlayer::mpPlaying && m_videoWindow.isVisible()
+        && !m_videoWindow.isMinimized();
 }
 
-void TForm1::unlinkDesktop()
+void DesktopLink::update()
 {
-    m_desktopUpdate.stop();
-    MPlay1.setChangeHandler(nullptr);
-    m_mpris.reset();
-    m_screenSaver.reset();
+    m_screenSaver->setInhibited(playingInView());
+    m_mpris->refresh();
 }
 
 } // namespace kavelo

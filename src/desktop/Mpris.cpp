@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "Mpris.h"
+#include "desktop/Mpris.h"
 
-#include "Errors.h"
-#include "PathRules.h"
-#include "PlaybackController.h"
+#include "desktop/Guarded.h"
+#include "system/PathRules.h"
+#include "core/PlaybackController.h"
 
 #include <QCoreApplication>
 #include <QDBusAbstractAdaptor>
@@ -223,12 +223,12 @@ public:
     bool canControl() const { return true; }
 
 public slots:
-    void PlayPause() { m_playback.perform(Command::PlayPause); }
-    void Play() { m_playback.perform(Command::Play); }
-    void Pause() { m_playback.perform(Command::Pause); }
-    void Stop() { m_playback.perform(Command::Stop); }
-    void Next() { m_playback.perform(Command::Next); }
-    void Previous() { m_playback.perform(Command::Previous); }
+    void PlayPause() { perform(Command::PlayPause); }
+    void Play() { perform(Command::Play); }
+    void Pause() { perform(Command::Pause); }
+    void Stop() { perform(Command::Stop); }
+    void Next() { perform(Command::Next); }
+    void Previous() { perform(Command::Previous); }
     void Seek(qlonglong offset)
     {
         guarded([&] { m_playback.seekBy(units(player(), offset)); });
@@ -245,6 +245,10 @@ signals:
 
 private:
     using Command = PlaybackController::Command;
+    void perform(Command command)
+    {
+        guarded([&] { m_playback.perform(command); });
+    }
     const MediaPlayer& player() const { return m_playback.player(); }
 
     PlaybackController& m_playback;

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "WindowPlace.h"
+#include "desktop/WindowPlace.h"
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -201,6 +201,13 @@ void resizeClient(QWidget& window, QSize pixels)
         xcb_configure_window(connection, window.winId(), XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size);
         xcb_flush(connection);
     }
+}
+
+void showInFront(QWidget* window)
+{
+    window->show();
+    window->raise();
+    window->activateWindow();
 }
 
 } // namespace kavelo

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "Errors.h"
+#include "desktop/Guarded.h"
 
-#include "ModalBoxes.h"
+#include "desktop/ModalBoxes.h"
 
 namespace kavelo {
 

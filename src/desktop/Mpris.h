@@ -24,8 +24,6 @@ public:
     Mpris(PlaybackController& playback, Window window);
     ~Mpris() override;
 
-    // The bus name taken, empty when there is none.
-    QString serviceName() const { return m_serviceName; }
     // Sends PropertiesChanged for what changed since the last call.
     void refresh();
 

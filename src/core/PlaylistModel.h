@@ -12,6 +12,8 @@ namespace kavelo {
 // is the part after the last separator, so the folder part and the display
 // name cannot get out of step. Names are decoded only to be shown.
 class PlaylistModel final : public QAbstractListModel {
+    Q_OBJECT
+
 public:
     using QAbstractListModel::QAbstractListModel;
 
@@ -25,12 +27,16 @@ public:
     // At the end, in order, as one insertion: views lay out and repaint once.
     void append(QByteArrayList paths);
     void removeAt(int i);
-    // Exchanges entries i and i + 1.
-    void exchangeWithNext(int i);
+    // Moves entry from to the place of its neighbour to, which takes from's place.
+    void moveToNeighbour(int from, int to);
     void clear();
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+
+signals:
+    // After every change of the entries, whichever it was.
+    void edited();
 
 private:
     QByteArrayList m_paths;

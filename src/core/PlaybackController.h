@@ -1,44 +1,25 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "MediaPlayer.h"
-#include "PlaylistModel.h"
+#include "core/Options.h"
+#include "core/PlaylistModel.h"
+#include "media/MediaPlayer.h"
 
 #include <QObject>
+#include <QSize>
 #include <functional>
-#include <memory>
-
-class QAction;
-class QWidget;
 
 namespace kavelo {
 
 // The rules of playback, apart from any window: which entry plays
 // (PlayIndex), what follows it, and what each command does to the media
 // device, each command one action of the device. The windows' handlers, the
-// poll, the media keys and the desktop's player controls all come here.
+// poll, the media keys and the desktop's player controls all come here; a
+// command that fails throws, and whoever gave it shows the failure.
 class PlaybackController final : public QObject {
     Q_OBJECT
 
 public:
-    // The options of the list window's menu that playback follows.
-    struct Options {
-        // Next1: at a movie's end the list moves on.
-        const QAction* advance;
-        // Rep1: after the last entry comes the first.
-        QAction* repeat;
-        // Snd1: closing the video window ends the movie.
-        const QAction* closeEnds;
-    };
-    // What playback asks of the list window.
-    struct ListWindow {
-        // The selected entry, -1 when none is.
-        std::function<int()> selected;
-        // Shows entry i selected.
-        std::function<void(int)> select;
-        // Opens the movie at fullPath in the video window and plays it.
-        std::function<void(const QByteArray&)> playFile;
-    };
     // The commands of the media keys and of the desktop's player controls.
     enum class Command { PlayPause, Play, Pause, Stop, Next, Previous };
 
@@ -50,18 +31,18 @@ public:
         int DragPos = 0;
     };
 
-    // list is the list window's, null once it closed.
-    PlaybackController(MediaPlayer& player, const std::unique_ptr<PlaylistModel>& list, Options options,
-                       ListWindow window);
+    // PlayIndex follows the entries of list as they are edited.
+    PlaybackController(MediaPlayer& player, const PlaylistModel& list, Options& options);
 
     const MediaPlayer& player() const { return m_player; }
     bool isOpen() const { return m_player.DeviceID() != 0; }
-    void setDisplay(QWidget* panel) { m_player.setDisplay(panel); }
     void setVolume(double volume) { m_player.setVolume(volume); }
+    // The list window's selected entry, -1 when none is; Play with nothing open starts it.
+    void setSelection(std::function<int()> selected) { m_selected = std::move(selected); }
     // The entry started last, -1 when none is.
     int playIndex() const { return PlayIndex; }
-    bool repeats() const;
-    void setRepeats(bool repeat);
+    bool repeats() const { return m_options[Option::Rep1]; }
+    void setRepeats(bool repeat) { m_options.set(Option::Rep1, repeat); }
     // The entry Next or Previous would start, -1 when there is none.
     int nextEntry() const;
     int previousEntry() const;
@@ -74,14 +55,8 @@ public:
     // Entry i starts: what is open closes, and the entry's movie opens and plays.
     void start(int entry);
     // The poll: at a movie's end the list moves on; a movie that stands
-    // still too long is closed and reported. Whether the movie plays on, its
-    // progress to be shown.
-    bool poll();
-
-    // The list's edits: PlayIndex follows the entry it names.
-    void entryRemoved(int i);
-    void entryMoved(int from, int to);
-    void listCleared();
+    // still too long is closed and reported.
+    void poll();
 
     // The video window's commands; each does nothing without an open movie.
     void playOrPause();
@@ -90,24 +65,34 @@ public:
     void restart();
     void step(int units);
     void beginScrub(int x);
-    // Whether a scrub is under way; its target then follows x.
-    bool moveScrub(int x);
+    void moveScrub(int x);
     void endScrub();
     void videoClosed();
 
-    // A command of the media keys or the desktop; a failure shows its box. Whether it succeeded.
-    bool perform(Command command);
+    // A command of the media keys or the desktop.
+    void perform(Command command);
     // Seeks to position and plays, as the release of a scrub there does.
     void seek(int position);
     // Seeks by units from where the movie is, clamped as a scrub is.
     void seekBy(qint64 units);
 
 signals:
+    // Entry i is the one that starts now: the list shows it selected.
+    void entryShown(int entry);
+    // The movie at fullPath has opened, not yet playing; picture is its
+    // natural size, empty without video.
+    void opened(QSize picture, const QByteArray& fullPath);
+    // Where the open movie stands, or the scrub's target while one is under way.
+    void progress(int position, int length);
     // The position jumped: a seek, a step, a restart, a stop.
     void seeked();
+    // The poll has looked at the movie: it may have ended, and the list with it.
+    void polled();
 
 private:
     void stop();
+    // Plays when play is true, else pauses.
+    void playIf(bool play);
     // With nothing open, as Play has it.
     void startSelectedOrFirst();
     // The entry given starts and the list shows it selected; -1 starts none.
@@ -116,11 +101,13 @@ private:
     int clamped(qint64 target) const;
     // Closes and reports a movie that plays but has not moved for stallPolls polls.
     void checkStill(int position);
+    // Whether the poll plays on.
+    bool pollOnce();
 
     MediaPlayer& m_player;
-    const std::unique_ptr<PlaylistModel>& m_list;
-    const Options m_options;
-    const ListWindow m_window;
+    const PlaylistModel& m_list;
+    Options& m_options;
+    std::function<int()> m_selected = [] { return -1; };
     int PlayIndex = -1;
     Drag m_drag;
     // The position the poll saw last, and for how many polls since it has stood still.

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "SettingsSaver.h"
+#include "core/SettingsSaver.h"
 
 #include <QLoggingCategory>
 #include <exception>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ModalBoxes.h"
+#include "desktop/ModalBoxes.h"
 
-#include "PathRules.h"
+#include "system/PathRules.h"
 
 #include <QFile>
 #include <QFileDialog>

@@ -1,0 +1,92 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/Program.h"
+
+#include "Kavelodisp/TForm2.h"
+#include "Kavelomain/TForm1.h"
+#include "core/Core.h"
+#include "desktop/DesktopLink.h"
+#include "desktop/WindowPlace.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <QLibraryInfo>
+#include <QTranslator>
+
+// Qt's resources are initialised from outside any namespace.
+static void initResources()
+{
+    Q_INIT_RESOURCE(kavelo);
+}
+
+namespace kavelo {
+
+namespace {
+
+// The font of every window and menu.
+QFont windowFont()
+{
+    QFont font;
+    // The design's font where it is installed, else a Japanese UI font of the same height.
+    font.setFamilies({QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("Noto Sans CJK JP"), QStringLiteral("IPAPGothic")});
+    font.setPixelSize(12);
+    return font;
+}
+
+} // namespace
+
+void setUpApplication()
+{
+    initResources();
+    QApplication::setApplicationDisplayName(QString());
+    // Only the list window's close ends the program.
+    QApplication::setQuitOnLastWindowClosed(false);
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/kavelo.svg")));
+    QApplication::setFont(windowFont());
+    // Window managers and compositors find the desktop entry, and its icon, by this name.
+    QApplication::setDesktopFileName(QStringLiteral("kavelo"));
+    // The interface is Japanese whatever the locale, Qt's own dialogs and buttons too; without the translation they stay English.
+    auto* qtTexts = new QTranslator(qApp);
+    if (qtTexts->load(QStringLiteral("qtbase_ja"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(qtTexts);
+    else
+        delete qtTexts;
+}
+
+Program::Program(std::unique_ptr<MediaBackend> backend, SettingsFiles settingsFiles)
+{
+    m_core = std::make_unique<Core>(std::move(backend), settingsFiles.write, [this](Settings& settings) {
+        // Only a session's end, during the list window's creation, asks before there is one.
+        if (!m_list)
+            return;
+        const QRect list = m_list->frame();
+        settings.listPlace = list.topLeft();
+        settings.listSize = list.size();
+        settings.videoPlace = m_video ? frameBounds(*m_video).topLeft() : m_list->videoPlace();
+    });
+    m_list = std::make_unique<TForm1>(*m_core, settingsFiles.read, [this] { closeSequence(); });
+    m_video = std::make_unique<TForm2>(*m_core, m_list->videoPlace());
+    QObject::connect(m_list.get(), &TForm1::videoWindowToggled, m_video.get(), &TForm2::showOrHide);
+    m_desktop = std::make_unique<DesktopLink>(*m_core, *m_list, *m_video,
+                                              Mpris::Window{[this] { showInFront(m_list.get()); }, [this] { m_list->close(); }});
+    m_core->saveSettingsOnChange();
+}
+
+Program::~Program()
+{
+    // The desktop's watch goes before the windows it watches, the video
+    // window (and the picture's surface in it) before the engine drawing
+    // into it, and the core last, with nothing left to ask it.
+    m_desktop.reset();
+    m_video.reset();
+    m_list.reset();
+    m_core.reset();
+}
+
+void Program::closeSequence()
+{
+    m_core->close();
+    m_desktop.reset();
+    m_list->removeTrayIcon();
+}
+
+} // namespace kavelo
