@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Prints how long dropping a folder of 10,000 movie files takes, from the
 // drop until the list window has painted the filled list.
-#include "system/FileSystem.h"
-#include "Parts.h"
-#include "ScriptedBackend.h"
-#include "Kavelomain/TForm1.h"
 #include "app/Program.h"
 #include "core/Core.h"
+#include "Kavelomain/TForm1.h"
+#include "Parts.h"
+#include "ScriptedBackend.h"
+#include "system/FileSystem.h"
 #include "Timing.h"
 
 #include <QApplication>

@@ -6,6 +6,7 @@
 //                                  x11 outputs, one after the other, each in a
 //                                  process of its own: CPU, frames drawn and
 //                                  dropped, peak memory, and the ratios
+#include "desktop/VideoPanel.h"
 #include "media/MediaPlayer.h"
 #include "media/MpvBackend.h"
 #include "Timing.h"
@@ -44,7 +45,7 @@ struct Window {
         auto* layout = new QVBoxLayout(&top);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(panel);
-        player.setDisplay(panel);
+        player.setDisplay(displayIn(panel));
         top.setGeometry(0, 0, 320, 240);
         top.show();
     }

@@ -4,15 +4,15 @@
 // write that follows an edit; and how a key held on the list fares while
 // those writes run, in the background and, for comparison, on the window's
 // own thread.
-#include "FileEvents.h"
-#include "Parts.h"
-#include "system/ProfileFile.h"
-#include "ScriptedBackend.h"
-#include "SessionEnd.h"
-#include "core/SettingsFormat.h"
-#include "Kavelomain/TForm1.h"
 #include "app/Program.h"
 #include "core/Core.h"
+#include "core/SettingsFormat.h"
+#include "FileEvents.h"
+#include "Kavelomain/TForm1.h"
+#include "Parts.h"
+#include "ScriptedBackend.h"
+#include "SessionEnd.h"
+#include "system/ProfileFile.h"
 #include "Timing.h"
 
 #include <QApplication>

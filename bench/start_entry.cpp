@@ -7,13 +7,13 @@
 // over a few seconds with nothing open and with a movie paused.
 // Run on an X server (xvfb-run): bench_start_entry [repetitions]
 
-#include "desktop/Guarded.h"
-#include "media/MpvBackend.h"
-#include "Parts.h"
-#include "Kavelodisp/TForm2.h"
-#include "Kavelomain/TForm1.h"
 #include "app/Program.h"
 #include "core/Core.h"
+#include "desktop/Guarded.h"
+#include "Kavelodisp/TForm2.h"
+#include "Kavelomain/TForm1.h"
+#include "media/MpvBackend.h"
+#include "Parts.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -4,9 +4,10 @@
 
 #include "core/Core.h"
 #include "desktop/Guarded.h"
+#include "desktop/VideoPanel.h"
+#include "desktop/WindowPlace.h"
 #include "system/PathRules.h"
 #include "system/VirtualKeys.h"
-#include "desktop/WindowPlace.h"
 
 #include <QCloseEvent>
 #include <QFile>
@@ -20,7 +21,7 @@ TForm2::TForm2(Core& core, QPoint place)
     : ui(std::make_unique<Ui::TForm2>()), m_core(core), m_playback(core.playback()), MPlay1(core.player()), m_place(place)
 {
     ui->setupUi(this);
-    m_core.setDisplay(ui->Panel1);
+    m_core.setDisplay(displayIn(ui->Panel1));
     ui->Panel1->installEventFilter(this);
     connect(&m_playback, &PlaybackController::opened, this, &TForm2::showOpened);
     connect(&m_playback, &PlaybackController::progress, this, &TForm2::showProgress);
@@ -44,14 +45,21 @@ void TForm2::showEvent(QShowEvent* event)
     if (!m_shownBefore)
         placeFrame(*this, m_place);
     m_shownBefore = true;
+    if (!m_pictureToFit.isEmpty())
+        QMetaObject::invokeMethod(this, [this] {
+            if (!m_pictureToFit.isEmpty())
+                resizeClient(*this, std::exchange(m_pictureToFit, {}));
+        }, Qt::QueuedConnection);
     QWidget::showEvent(event);
 }
 
 void TForm2::showOpened(QSize picture, const QByteArray& fullPath)
 {
     // The picture is drawn 1:1 in device pixels.
-    if (!picture.isEmpty())
+    if (!picture.isEmpty()) {
+        m_pictureToFit = isVisible() ? QSize() : picture;
         resizeClient(*this, picture);
+    }
     setCaption(QFile::decodeName(fullPath));
     // Without video there is nothing to show: the window would be an empty black area.
     if (m_core.options()[Option::Disp1] || picture.isEmpty())

@@ -67,6 +67,9 @@ private:
     const MediaPlayer& MPlay1;
     QPoint m_place;
     bool m_shownBefore = false;
+    // The open movie's picture, to be fitted again once the window shows: Qt
+    // sets its own rounding of a size given while hidden when it shows.
+    QSize m_pictureToFit;
     // A left press on the panel that the next left release turns into a click.
     bool m_leftPressed = false;
 };

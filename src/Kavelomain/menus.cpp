@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QSystemTrayIcon>
+#include <array>
 
 namespace kavelo {
 
@@ -91,8 +92,8 @@ void TForm1::bindCommands()
 
 void TForm1::mirrorOptions()
 {
-    const std::pair<Option, QAction*> items[] = {
-        {Option::Next1, ui->Next1}, {Option::Rep1, ui->Rep1}, {Option::Snd1, ui->Snd1}, {Option::Disp1, ui->Disp1}};
+    const std::array<std::pair<Option, QAction*>, optionCount> items{
+        {{Option::Next1, ui->Next1}, {Option::Rep1, ui->Rep1}, {Option::Snd1, ui->Snd1}, {Option::Disp1, ui->Disp1}}};
     Options& options = m_core.options();
     for (const auto& [option, item] : items) {
         item->setChecked(options[option]);

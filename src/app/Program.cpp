@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/Program.h"
 
-#include "Kavelodisp/TForm2.h"
-#include "Kavelomain/TForm1.h"
 #include "core/Core.h"
 #include "desktop/DesktopLink.h"
 #include "desktop/WindowPlace.h"
+#include "Kavelodisp/TForm2.h"
+#include "Kavelomain/TForm1.h"
 
 #include <QApplication>
 #include <QIcon>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "Kavelomain/TForm1.h"
 #include "app/Program.h"
 #include "desktop/Guarded.h"
+#include "Kavelomain/TForm1.h"
 #include "media/MpvBackend.h"
 
 #include <QApplication>

@@ -30,8 +30,8 @@ public:
     Options& options() { return m_options; }
     const Options& options() const { return m_options; }
     const MediaPlayer& player() const { return MPlay1; }
-    // Where the picture goes: the video window's panel.
-    void setDisplay(QWidget* panel) { MPlay1.setDisplay(panel); }
+    // Where the picture goes: the video window.
+    void setDisplay(VideoDisplay display) { MPlay1.setDisplay(std::move(display)); }
     PlaybackController& playback() { return m_playback; }
     const PlaybackController& playback() const { return m_playback; }
 

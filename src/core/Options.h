@@ -33,12 +33,12 @@ public:
     void set(Option option, bool on);
     void setValues(const OptionValues& values);
 
-    static std::size_t index(Option option) { return static_cast<std::size_t>(option); }
-
 signals:
     void changed(kavelo::Option option, bool on);
 
 private:
+    static std::size_t index(Option option) { return static_cast<std::size_t>(option); }
+
     OptionValues m_values = defaultOptions;
 };
 

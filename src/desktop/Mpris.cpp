@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "desktop/Mpris.h"
 
+#include "core/PlaybackController.h"
 #include "desktop/Guarded.h"
 #include "system/PathRules.h"
-#include "core/PlaybackController.h"
 
 #include <QCoreApplication>
 #include <QDBusAbstractAdaptor>

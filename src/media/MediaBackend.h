@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "media/VideoDisplay.h"
+
 #include <QByteArray>
 #include <QDeadlineTimer>
 #include <QSize>
 #include <limits>
-
-class QWidget;
 
 namespace kavelo {
 
@@ -29,7 +29,7 @@ class MediaBackend {
 public:
     virtual ~MediaBackend() = default;
     // Where the picture goes; called once, before the first load.
-    virtual void setDisplay(QWidget* panel) = 0;
+    virtual void setDisplay(VideoDisplay display) = 0;
     // Unloads what was loaded, loads a local file, paused at its start, and
     // returns once its length and display size are known. Throws
     // EMCIDeviceError on failure, with nothing left loaded.

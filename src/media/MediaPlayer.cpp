@@ -41,9 +41,9 @@ MediaPlayer::~MediaPlayer()
     }
 }
 
-void MediaPlayer::setDisplay(QWidget* panel)
+void MediaPlayer::setDisplay(VideoDisplay display)
 {
-    m_backend->setDisplay(panel);
+    m_backend->setDisplay(std::move(display));
 }
 
 void MediaPlayer::requireDevice() const

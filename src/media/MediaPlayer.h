@@ -46,7 +46,7 @@ public:
     explicit MediaPlayer(std::unique_ptr<MediaBackend> backend, MediaBudgets budgets = {});
     ~MediaPlayer();
 
-    void setDisplay(QWidget* panel);
+    void setDisplay(VideoDisplay display);
     // Called after every command that may have changed the open file, the mode or the position.
     void setChangeHandler(std::function<void()> handler) { m_changed = std::move(handler); }
 

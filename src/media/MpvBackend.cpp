@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "media/MpvBackend.h"
 
-#include "system/Errors.h"
-#include "system/FileSystem.h"
 #include "media/MediaLog.h"
 #include "media/MpvClient.h"
 #include "media/MpvCore.h"
 #include "media/MpvLibrary.h"
 #include "media/VideoSurface.h"
+#include "system/Errors.h"
+#include "system/FileSystem.h"
 
 #include <QPointer>
 #include <algorithm>
@@ -102,7 +102,8 @@ struct Position {
 
 struct MpvBackend::Private {
     std::optional<VideoOutput> output;
-    QPointer<QWidget> panel;
+    VideoDisplay display;
+    // The video window may end it first; otherwise it ends with the engine.
     QPointer<VideoSurface> surface;
     // A local-file option the engine refused: then nothing may be opened.
     QByteArray refusedOption;
@@ -280,17 +281,16 @@ MpvBackend::MpvBackend(std::optional<VideoOutput> output) : d(std::make_unique<P
 
 MpvBackend::~MpvBackend()
 {
-    // The render context goes before the core it belongs to, which goes with d.
-    if (d->surface)
-        d->surface->release();
+    // The surface, and the render context with it, goes before the core it belongs to, which goes with d.
+    delete d->surface;
 }
 
-void MpvBackend::setDisplay(QWidget* panel)
+void MpvBackend::setDisplay(VideoDisplay display)
 {
-    d->panel = panel;
+    d->display = std::move(display);
 }
 
-void MpvBackend::loadEngineOnceShown(QWidget& window)
+void MpvBackend::loadEngineOnceShown(QObject& window)
 {
     loadLibmpvOnceShown(window);
 }
@@ -313,8 +313,10 @@ void MpvBackend::start()
     client.observe(Pause, "pause", MPV_FORMAT_FLAG);
     client.observe(DWidth, "dwidth", MPV_FORMAT_INT64);
     client.observe(DHeight, "dheight", MPV_FORMAT_INT64);
-    if (d->panel)
-        d->surface = VideoSurface::fill(d->panel, mpv, d->output ? *d->output : suitedVideoOutput());
+    if (d->display.embed) {
+        d->surface = new VideoSurface(mpv, d->output ? *d->output : suitedVideoOutput(), d->display.mouse, d->display.keys);
+        d->display.embed(d->surface);
+    }
 }
 
 MediaInfo MpvBackend::load(const QByteArray& path, QDeadlineTimer deadline)

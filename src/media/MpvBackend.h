@@ -22,7 +22,7 @@ public:
     explicit MpvBackend(std::optional<VideoOutput> output = {});
     ~MpvBackend() override;
 
-    void setDisplay(QWidget* panel) override;
+    void setDisplay(VideoDisplay display) override;
     MediaInfo load(const QByteArray& path, QDeadlineTimer deadline) override;
     void unload(QDeadlineTimer deadline) override;
     void setPaused(bool paused, QDeadlineTimer deadline) override;
@@ -41,7 +41,7 @@ public:
     // The program is not linked with libmpv: it is loaded once window has
     // been painted, so that neither the start nor the first open waits for it.
     // The window's end waits for a load under way.
-    static void loadEngineOnceShown(QWidget& window);
+    static void loadEngineOnceShown(QObject& window);
 
 private:
     void start();

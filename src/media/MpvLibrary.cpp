@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "media/MpvLibrary.h"
 
-#include "system/Errors.h"
 #include "media/MediaLog.h"
+#include "system/Errors.h"
 
 #include <QEvent>
-#include <QWidget>
+#include <QObject>
 #include <atomic>
 #include <dlfcn.h>
 #include <mutex>
@@ -60,7 +60,7 @@ void load()
 // so that nothing of it runs, or logs, once the program is ending.
 class LoadAfterPaint final : public QObject {
 public:
-    explicit LoadAfterPaint(QWidget& window) : QObject(&window) { window.installEventFilter(this); }
+    explicit LoadAfterPaint(QObject& window) : QObject(&window) { window.installEventFilter(this); }
 
     bool eventFilter(QObject* window, QEvent* event) override
     {
@@ -86,7 +86,7 @@ MpvFunctions& libmpv()
     return functions;
 }
 
-void loadLibmpvOnceShown(QWidget& window)
+void loadLibmpvOnceShown(QObject& window)
 {
     new LoadAfterPaint(window);
 }

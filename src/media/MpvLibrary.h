@@ -4,7 +4,7 @@
 #include <mpv/client.h>
 #include <mpv/render.h>
 
-class QWidget;
+class QObject;
 
 namespace kavelo {
 
@@ -38,7 +38,7 @@ MpvFunctions& libmpv();
 // Loads libmpv on a thread of its own once window has been painted, so that
 // the first open finds it ready. At most one load per process; the library
 // stays loaded. The window owns the thread: its end waits for a load under way.
-void loadLibmpvOnceShown(QWidget& window);
+void loadLibmpvOnceShown(QObject& window);
 
 // For tests, before the first load: the library file loaded instead of
 // libmpv's. fileName must outlive the load.

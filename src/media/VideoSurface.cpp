@@ -11,7 +11,6 @@
 #include <QOpenGLContext>
 #include <QPainter>
 #include <QStyleHints>
-#include <QVBoxLayout>
 #include <mpv/render_gl.h>
 
 namespace kavelo {
@@ -23,7 +22,8 @@ void* procAddress(void*, const char* name)
 }
 }
 
-VideoSurface::VideoSurface(mpv_handle* mpv, VideoOutput output, QWidget* panel) : m_panel(panel), m_output(output)
+VideoSurface::VideoSurface(mpv_handle* mpv, VideoOutput output, QObject* mouse, QObject* keys)
+    : m_mouse(mouse), m_keys(keys), m_output(output)
 {
     // Without OpenGL the software renderer still shows the picture.
     if (m_output == VideoOutput::OpenGL && !createOpenGL(mpv))
@@ -34,19 +34,15 @@ VideoSurface::VideoSurface(mpv_handle* mpv, VideoOutput output, QWidget* panel) 
         libmpv().render_context_set_update_callback(m_render, onUpdate, this);
 }
 
-VideoSurface* VideoSurface::fill(QWidget* panel, mpv_handle* mpv, VideoOutput output)
-{
-    auto* surface = new VideoSurface(mpv, output, panel);
-    QWidget* container = QWidget::createWindowContainer(surface, panel);
-    auto* layout = new QVBoxLayout(panel);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(container);
-    return surface;
-}
-
 VideoSurface::~VideoSurface()
 {
-    release();
+    if (!m_render)
+        return;
+    if (m_context)
+        m_context->makeCurrent(m_offscreen.get());
+    libmpv().render_context_free(m_render);
+    if (m_context)
+        m_context->doneCurrent();
 }
 
 bool VideoSurface::createOpenGL(mpv_handle* mpv)
@@ -88,18 +84,6 @@ void VideoSurface::createSoftware(mpv_handle* mpv)
     };
     if (libmpv().render_context_create(&m_render, mpv, params) < 0)
         m_render = nullptr;
-}
-
-void VideoSurface::release()
-{
-    if (!m_render)
-        return;
-    if (m_context)
-        m_context->makeCurrent(m_offscreen.get());
-    libmpv().render_context_free(m_render);
-    m_render = nullptr;
-    if (m_context)
-        m_context->doneCurrent();
 }
 
 // Called on one of mpv's threads: hand over to the GUI thread, once per batch.
@@ -216,24 +200,25 @@ bool VideoSurface::event(QEvent* event)
     case QEvent::MouseButtonRelease:
     case QEvent::MouseMove: {
         auto* mouse = static_cast<QMouseEvent*>(event);
-        if (!m_panel)
+        if (!m_mouse)
             return true;
         // A widget sees the second press of a double-click only as the double-click.
         const QEvent::Type type =
             mouse->type() == QEvent::MouseButtonPress && startsDoubleClick(*mouse) ? QEvent::MouseButtonDblClick : mouse->type();
-        QMouseEvent forwarded(type, m_panel->mapFromGlobal(mouse->globalPosition()), mouse->globalPosition(),
-                              mouse->button(), mouse->buttons(), mouse->modifiers(), mouse->pointingDevice());
-        QCoreApplication::sendEvent(m_panel, &forwarded);
+        // Filling the panel, this window has the panel's coordinates.
+        QMouseEvent forwarded(type, mouse->position(), mouse->globalPosition(), mouse->button(), mouse->buttons(),
+                              mouse->modifiers(), mouse->pointingDevice());
+        QCoreApplication::sendEvent(m_mouse, &forwarded);
         return true;
     }
     case QEvent::KeyPress:
     case QEvent::KeyRelease: {
         auto* key = static_cast<QKeyEvent*>(event);
-        if (!m_panel)
+        if (!m_keys)
             return true;
         QKeyEvent forwarded(key->type(), key->key(), key->modifiers(), key->nativeScanCode(), key->nativeVirtualKey(),
                             key->nativeModifiers(), key->text(), key->isAutoRepeat(), key->count());
-        QCoreApplication::sendEvent(m_panel->window(), &forwarded);
+        QCoreApplication::sendEvent(m_keys, &forwarded);
         return true;
     }
     default:

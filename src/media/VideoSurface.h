@@ -5,7 +5,6 @@
 #include "media/VideoOutput.h"
 
 #include <QPointer>
-#include <QWidget>
 #include <QWindow>
 #include <atomic>
 #include <memory>
@@ -19,8 +18,8 @@ struct mpv_render_context;
 
 namespace kavelo {
 
-// The native window the picture is drawn in, filling the display panel.
-// It holds libmpv's render context. The picture is drawn 1:1 in device
+// The native window the picture is drawn in, to be embedded filling the
+// display panel. It holds libmpv's render context, from its start to its end. The picture is drawn 1:1 in device
 // pixels in the top-left corner, only when a new frame comes or the window
 // is exposed. While the window is hidden each frame is still taken (mpv
 // would otherwise wait for it) but not drawn; for OpenGL the context can be
@@ -32,12 +31,11 @@ class VideoSurface final : public QWindow {
     Q_OBJECT
 
 public:
-    // A surface filling panel, in a container the panel owns: it goes with the panel.
-    static VideoSurface* fill(QWidget* panel, mpv_handle* mpv, VideoOutput output);
+    // Draws mpv's picture by output where it can, else by software; its
+    // input goes on to mouse (the panel it fills) and keys (its window).
+    VideoSurface(mpv_handle* mpv, VideoOutput output, QObject* mouse, QObject* keys);
+    // The core must still exist.
     ~VideoSurface() override;
-
-    // Frees the render context; the core must still exist. Also done on destruction.
-    void release();
     // Takes a new frame if mpv has one: drawn when shown, skipped when hidden.
     void takeFrame();
     // Frames drawn on screen so far.
@@ -48,7 +46,6 @@ protected:
     void exposeEvent(QExposeEvent* event) override;
 
 private:
-    VideoSurface(mpv_handle* mpv, VideoOutput output, QWidget* panel);
     bool createOpenGL(mpv_handle* mpv);
     void createSoftware(mpv_handle* mpv);
     void draw();
@@ -57,7 +54,8 @@ private:
     bool startsDoubleClick(const QMouseEvent& press);
     static void onUpdate(void* surface);
 
-    QPointer<QWidget> m_panel;
+    QPointer<QObject> m_mouse;
+    QPointer<QObject> m_keys;
     VideoOutput m_output;
     std::unique_ptr<QOpenGLContext> m_context;
     std::unique_ptr<QOffscreenSurface> m_offscreen;

@@ -87,38 +87,28 @@ class TestAdding : public QObject {
 private slots:
     void initTestCase() { setUpApplication(); }
 
-    void addFile_data()
+    // Which paths become entries, and with which refusal, is the core's
+    // (test_adding_rules); here the list shows what was added, a refusal
+    // comes as a box, and the selection and the entry playing stay.
+    void addedFileIsShownAndKeepsTheSelection_data()
     {
         QTest::addColumn<QByteArray>("path");
-        QTest::addColumn<QByteArray>("folder"); // of an accepted path
-        QTest::addColumn<QString>("message");   // for a refused one
+        QTest::addColumn<QString>("shown");   // for an accepted path
+        QTest::addColumn<QString>("message"); // for a refused one
 
-        QTest::newRow("mixed case mpg") << QByteArray("/m/MOVIE.Mpg") << QByteArray("/m/") << QString();
-        QTest::newRow("avi") << QByteArray("/m/clip.avi") << QByteArray("/m/") << QString();
-        QTest::newRow("AVI") << QByteArray("/m/CLIP.AVI") << QByteArray("/m/") << QString();
-        QTest::newRow("bare name") << QByteArray("clip.mpg") << QByteArray() << QString();
-        QTest::newRow("network") << QByteArray("//server/share/clip.mpg") << QByteArray("//server/share/") << QString();
-        QTest::newRow("backslash is part of the name") << QByteArray("C:\\m\\clip.avi") << QByteArray() << QString();
-        QTest::newRow("japanese") << QByteArray("/m/\xe6\x98\xa0\xe7\x94\xbb.AVI") << QByteArray("/m/") << QString();
-        QTest::newRow("dot file") << QByteArray("/m/.avi") << QByteArray("/m/") << QString();
+        QTest::newRow("movie") << QByteArray("/m/clip.avi") << QStringLiteral("clip.avi") << QString();
+        QTest::newRow("bare name") << QByteArray("clip.mpg") << QStringLiteral("clip.mpg") << QString();
+        QTest::newRow("network") << QByteArray("//server/share/clip.mpg") << QStringLiteral("clip.mpg") << QString();
+        QTest::newRow("japanese") << QByteArray("/m/\xe6\x98\xa0\xe7\x94\xbb.AVI") << QStringLiteral("映画.AVI") << QString();
 
-        QTest::newRow("mpeg") << QByteArray("/m/clip.mpeg") << QByteArray() << "clip.mpeg" + refused;
-        QTest::newRow("two extensions") << QByteArray("/m/clip.avi.txt") << QByteArray() << "clip.avi.txt" + refused;
-        QTest::newRow("no dot") << QByteArray("/m/clip") << QByteArray() << "clip" + refused;
-        QTest::newRow("trailing dot") << QByteArray("/m/clip.") << QByteArray() << "clip." + refused;
-        QTest::newRow("dot in the folder only") << QByteArray("/m/x.avi/clip") << QByteArray() << "clip" + refused;
-        QTest::newRow("folder itself") << QByteArray("/m/x.avi/") << QByteArray() << refused;
-        QTest::newRow("empty") << QByteArray() << QByteArray() << refused;
-        QTest::newRow("japanese refused") << QByteArray("/m/\xe6\x98\xa0\xe7\x94\xbb.txt") << QByteArray() << QStringLiteral("映画.txt") + refused;
-        // The settings file keeps one path per line: a movie whose path breaks one is refused for that.
-        QTest::newRow("line break") << QByteArray("/m/a\nb.avi") << QByteArray() << "a\nb.avi" + lineBreak;
-        QTest::newRow("carriage return") << QByteArray("/m\r/b.avi") << QByteArray() << "b.avi" + lineBreak;
-        QTest::newRow("line break, not a movie") << QByteArray("/m/a\nb.txt") << QByteArray() << "a\nb.txt" + refused;
+        QTest::newRow("not a movie") << QByteArray("/m/clip.mpeg") << QString() << "clip.mpeg" + refused;
+        QTest::newRow("empty") << QByteArray() << QString() << refused;
+        QTest::newRow("line break") << QByteArray("/m/a\nb.avi") << QString() << "a\nb.avi" + lineBreak;
     }
-    void addFile()
+    void addedFileIsShownAndKeepsTheSelection()
     {
         QFETCH(QByteArray, path);
-        QFETCH(QByteArray, folder);
+        QFETCH(QString, shown);
         QFETCH(QString, message);
 
         TestProgram program;
@@ -127,94 +117,30 @@ private slots:
         program.select(0);
         program.f1.AddFile(path);
 
+        const QAbstractItemModel* rows = program.listBox()->model();
         if (message.isEmpty()) {
             QCOMPARE(program.entries(), (QByteArrayList{"/m/first.avi", path}));
-            QCOMPARE(program.core.playlist().folder(1), folder);
-            QCOMPARE(program.core.playlist().name(1), path.mid(folder.size()));
-            QCOMPARE(program.listBox()->model()->index(1, 0).data().toString(), QString::fromUtf8(path.mid(folder.size())));
+            QCOMPARE(rows->rowCount(), 2);
+            QCOMPARE(rows->index(1, 0).data().toString(), shown);
             QVERIFY(program.boxes.messages.isEmpty());
         } else {
             QCOMPARE(program.entries(), QByteArrayList{"/m/first.avi"});
+            QCOMPARE(rows->rowCount(), 1);
             QCOMPARE(program.boxes.messages, QStringList{message});
         }
-        QCOMPARE(program.listBox()->model()->rowCount(), program.core.playlist().size());
+        QCOMPARE(rows->rowCount(), program.core.playlist().size());
+        QCOMPARE(rows->index(0, 0).data().toString(), QStringLiteral("first.avi"));
         QCOMPARE(program.f1.selectedIndex(), 0);
         QCOMPARE(program.core.playback().playIndex(), 0);
     }
 
-    void sameFileTwiceGivesTwoEntries()
+    // The list shows a name that is no UTF-8 with a replacement character for each such byte.
+    void nameThatIsNotUtf8IsShownReplaced()
     {
         TestProgram program;
-        program.f1.AddFile("/m/a.avi");
-        program.f1.AddFile("/m/a.avi");
-        QCOMPARE(program.entries(), (QByteArrayList{"/m/a.avi", "/m/a.avi"}));
-    }
-
-    void nameThatIsNotUtf8IsKeptByteForByte()
-    {
-        TestProgram program;
-        const QByteArray path("/m/\x83\x5C\xff.avi");
-        program.f1.AddFile(path);
-        QCOMPARE(program.core.playlist().fullPath(0), path);
-        QCOMPARE(program.core.playlist().name(0), QByteArray("\x83\x5C\xff.avi"));
-        // Shown with a replacement character for each byte that is no UTF-8.
+        program.f1.AddFile("/m/\x83\x5C\xff.avi");
+        QCOMPARE(program.core.playlist().fullPath(0), QByteArray("/m/\x83\x5C\xff.avi"));
         QCOMPARE(program.listBox()->model()->index(0, 0).data().toString(), QStringLiteral("\uFFFD\\\uFFFD.avi"));
-
-        program.f1.AddFile("/m/\xff.txt");
-        QCOMPARE(program.boxes.messages, QStringList{QStringLiteral("\uFFFD.txt") + refused});
-    }
-
-    void folderAddsItsOwnMoviesInNameOrder_data()
-    {
-        QTest::addColumn<QByteArray>("suffix");
-        QTest::newRow("folder") << QByteArray();
-        QTest::newRow("folder ending in a separator") << QByteArray("/");
-    }
-    void folderAddsItsOwnMoviesInNameOrder()
-    {
-        QFETCH(QByteArray, suffix);
-        ByteTempDir dir;
-        QVERIFY(dir.isValid());
-        const QByteArray root = dir.path();
-        for (const char* name : {"ep10.avi", "ep2.AVI", "Ep1.mpg", "notes.txt", ".hidden.mpg", "\xff.avi", "sub/inner.avi"}) {
-            if (QByteArray(name).startsWith("sub/"))
-                QVERIFY(makeFolder(root + "/sub"));
-            QVERIFY(makeFile(root + "/" + name));
-        }
-        QVERIFY(makeFolder(root + "/folder.avi"));
-        QCOMPARE(::mkfifo((root + "/pipe.mpg").constData(), 0644), 0);
-
-        TestProgram program;
-        program.f1.AddFolder(root + suffix);
-
-        const QByteArrayList expected{root + "/.hidden.mpg", root + "/Ep1.mpg", root + "/ep2.AVI", root + "/ep10.avi",
-                                      root + "/pipe.mpg", root + "/\xff.avi"};
-        QCOMPARE(program.entries(), expected);
-        QCOMPARE(program.core.playlist().size(), expected.size());
-        QCOMPARE(program.boxes.messages, QStringList{"notes.txt" + refused});
-    }
-
-    void folderThatCannotBeReadAddsNothing_data()
-    {
-        // Tests may run as root, who reads a folder of any mode: these names
-        // cannot be read as folders at all.
-        QTest::addColumn<QByteArray>("name");
-        QTest::newRow("missing") << QByteArray("/missing");
-        QTest::newRow("a file") << QByteArray("/plain.avi");
-        QTest::newRow("below a file") << QByteArray("/plain.avi/x");
-    }
-    void folderThatCannotBeReadAddsNothing()
-    {
-        QFETCH(QByteArray, name);
-        ByteTempDir dir;
-        QVERIFY(dir.isValid());
-        const QByteArray root = dir.path();
-        QVERIFY(makeFile(root + "/plain.avi"));
-        TestProgram program;
-        program.f1.AddFolder(root + name);
-        QCOMPARE(program.core.playlist().size(), 0);
-        QVERIFY(program.boxes.messages.isEmpty());
-        QVERIFY(program.boxes.errors.isEmpty());
     }
 
     void dropAddsInDropOrder_data()

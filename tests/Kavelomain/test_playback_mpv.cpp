@@ -2,13 +2,13 @@
 #include "ByteFiles.h"
 #include "Clips.h"
 #include "desktop/Guarded.h"
+#include "Kavelodisp/TForm2.h"
+#include "Kavelomain/TForm1.h"
 #include "media/MpvBackend.h"
+#include "media/VideoSurface.h"
 #include "Parts.h"
 #include "RecordingBoxes.h"
 #include "TestProgram.h"
-#include "Kavelomain/TForm1.h"
-#include "Kavelodisp/TForm2.h"
-#include "media/VideoSurface.h"
 #include "XInput.h"
 
 #include <QStyleHints>

@@ -4,6 +4,8 @@
 // minute at least, so every desktop goes through the same steps at once: idle
 // with the program open, it sleeps; a play from outside wakes it; the movie
 // holds it awake longer than any delay; paused, it sleeps again.
+#include "XServer.h"
+
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -13,8 +15,8 @@
 #include <functional>
 #include <memory>
 #include <sys/prctl.h>
-#include <xcb/screensaver.h>
-#include <xcb/xcb.h>
+
+using namespace kavelo;
 
 namespace {
 
@@ -53,8 +55,7 @@ public:
     {
         m_bus.reset();
         QDBusConnection::disconnectFromBus(m_name);
-        if (m_x11)
-            xcb_disconnect(m_x11);
+        m_x.reset();
         for (auto process = m_processes.rbegin(); process != m_processes.rend(); ++process) {
             (*process)->terminate();
             if (!(*process)->waitForFinished(5000))
@@ -73,14 +74,12 @@ public:
     // An X server and a session bus, with a test's connection to each.
     bool open()
     {
-        QProcess& server =
-            start("Xvfb", {"-displayfd", "1", "-screen", "0", "640x480x24", "-nolisten", "tcp"}, m_environment);
-        if (!waitFor([&] { return server.canReadLine(); }))
+        const QByteArray display = startXvfb(add("Xvfb", m_environment), QSize(640, 480), startMs);
+        if (display.isEmpty())
             return false;
-        const QByteArray display = ':' + server.readLine().trimmed();
         m_environment.insert("DISPLAY", QString::fromLatin1(display));
-        m_x11 = xcb_connect(display.constData(), nullptr);
-        if (xcb_connection_has_error(m_x11))
+        m_x = std::make_unique<XServer>(display);
+        if (!m_x->connected())
             return false;
 
         const QByteArray address = startBus(path("bus"));
@@ -112,7 +111,8 @@ public:
         return daemon.readLine().trimmed();
     }
 
-    QProcess& start(const QString& program, const QStringList& arguments, const QProcessEnvironment& environment)
+    // A process of the desktop's, set up to run program; not started yet.
+    QProcess& add(const QString& program, const QProcessEnvironment& environment)
     {
         auto& process = *m_processes.emplace_back(std::make_unique<QProcess>());
         // A test that crashes takes its desktops along.
@@ -123,6 +123,11 @@ public:
             process.setStandardErrorFile(path("log"), QIODevice::Append);
         else
             process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        return process;
+    }
+    QProcess& start(const QString& program, const QStringList& arguments, const QProcessEnvironment& environment)
+    {
+        QProcess& process = add(program, environment);
         process.start(program, arguments);
         return process;
     }
@@ -151,7 +156,7 @@ public:
         return waitFor([&] { return bus().interface()->isServiceRegistered(service).value(); });
     }
     QDBusConnection& bus() { return *m_bus; }
-    xcb_connection_t* x11() { return m_x11; }
+    XServer& x() { return *m_x; }
 
     QDBusMessage call(const QString& service, const QString& path, const QString& interface, const QString& method,
                       const QVariantList& arguments = {})
@@ -220,26 +225,20 @@ private:
     QProcessEnvironment m_environment = QProcessEnvironment::systemEnvironment();
     std::vector<std::unique_ptr<QProcess>> m_processes;
     std::unique_ptr<QDBusConnection> m_bus;
-    xcb_connection_t* m_x11 = nullptr;
+    std::unique_ptr<XServer> m_x;
     QProcess* m_program = nullptr;
 };
 
 // The X server's own screen saver.
 bool xStarts(Desktop& desktop)
 {
-    xcb_connection_t* x11 = desktop.x11();
+    xcb_connection_t* x11 = desktop.x().connection();
     // As `xset s 5 0` sets it.
     return !xcb_request_check(x11, xcb_set_screen_saver_checked(x11, 5, 0, XCB_BLANKING_PREFERRED, XCB_EXPOSURES_DEFAULT));
 }
 bool xSleeps(Desktop& desktop)
 {
-    xcb_connection_t* x11 = desktop.x11();
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(x11)).data->root;
-    xcb_screensaver_query_info_reply_t* info =
-        xcb_screensaver_query_info_reply(x11, xcb_screensaver_query_info(x11, root), nullptr);
-    const bool on = info && info->state == XCB_SCREENSAVER_STATE_ON;
-    free(info);
-    return on;
+    return desktop.x().screenSaverOn();
 }
 
 bool xscreensaverStarts(Desktop& desktop)

@@ -1,47 +1,25 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "desktop/Guarded.h"
+#include "Kavelodisp/TForm2.h"
+#include "Kavelomain/TForm1.h"
 #include "media/MpvBackend.h"
 #include "Parts.h"
 #include "RecordingBoxes.h"
 #include "TestProgram.h"
-#include "Kavelomain/TForm1.h"
-#include "Kavelodisp/TForm2.h"
+#include "XServer.h"
 
-#include <QGuiApplication>
-#include <QtGui/qguiapplication_platform.h>
 #include <QtTest>
-
-#include <xcb/screensaver.h>
-#include <xcb/xcb.h>
 
 using namespace kavelo;
 
 namespace {
 
-// The X server's own screen saver, as the MIT-SCREEN-SAVER extension reports it.
-class XScreenSaver {
-public:
-    XScreenSaver() : m_x11(qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection()) {}
-
-    bool on()
-    {
-        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(m_x11)).data;
-        xcb_screensaver_query_info_reply_t* info =
-            xcb_screensaver_query_info_reply(m_x11, xcb_screensaver_query_info(m_x11, screen->root), nullptr);
-        const bool on = info && info->state == XCB_SCREENSAVER_STATE_ON;
-        free(info);
-        return on;
-    }
-    // Wakes the screen as input would, and starts its idle time over.
-    void wake()
-    {
-        xcb_force_screen_saver(m_x11, XCB_SCREEN_SAVER_RESET);
-        xcb_flush(m_x11);
-    }
-
-private:
-    xcb_connection_t* m_x11;
-};
+// Wakes the screen as input would, and starts its idle time over.
+void wake(XServer& x)
+{
+    xcb_force_screen_saver(x.connection(), XCB_SCREEN_SAVER_RESET);
+    xcb_flush(x.connection());
+}
 
 void xset(const QStringList& arguments)
 {
@@ -78,28 +56,29 @@ private slots:
         Core& core = program.core;
         TForm1& f1 = program.f1;
         TForm2& f2 = program.f2;
-        XScreenSaver saver;
+        XServer x;
+        QVERIFY(x.connected());
 
         // Control: with nothing playing, this X server blanks after 2 s.
-        saver.wake();
-        QVERIFY(!saver.on());
-        QTRY_VERIFY_WITH_TIMEOUT(saver.on(), 6000);
+        wake(x);
+        QVERIFY(!x.screenSaverOn());
+        QTRY_VERIFY_WITH_TIMEOUT(x.screenSaverOn(), 6000);
 
-        saver.wake();
+        wake(x);
         f1.AddFile(movie);
         selectRow(f1, "ListBox1", 0);
         QVERIFY(guarded([&] { f1.ListBox1DblClick(); }));
         QVERIFY(f2.isVisible());
         QDeadlineTimer twiceTheTimeout(4500);
         while (!twiceTheTimeout.hasExpired()) {
-            QVERIFY(!saver.on());
+            QVERIFY(!x.screenSaverOn());
             QTest::qWait(100);
         }
         QCOMPARE(core.player().Mode(), int(MediaPlayer::mpPlaying));
 
         f2.Panel1Click();
         QCOMPARE(core.player().Mode(), int(MediaPlayer::mpPaused));
-        QTRY_VERIFY_WITH_TIMEOUT(saver.on(), 6000);
+        QTRY_VERIFY_WITH_TIMEOUT(x.screenSaverOn(), 6000);
         QVERIFY(boxes.errors.isEmpty());
     }
 };

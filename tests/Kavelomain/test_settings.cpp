@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ByteFiles.h"
-#include "FileEvents.h"
-#include "desktop/ModalBoxes.h"
-#include "Parts.h"
-#include "system/ProfileFile.h"
-#include "SessionEnd.h"
 #include "core/SettingsFormat.h"
+#include "desktop/ModalBoxes.h"
+#include "FileEvents.h"
+#include "Parts.h"
+#include "SessionEnd.h"
+#include "system/ProfileFile.h"
 #include "TestProgram.h"
 
 #include <QtTest>

@@ -5,11 +5,11 @@
 // file is compared whole with the frame the window manager reported.
 #include "ByteFiles.h"
 #include "XInput.h"
+#include "XServer.h"
 
 #include <QProcess>
 #include <QRect>
 #include <QtTest>
-#include <xcb/xcb.h>
 
 using namespace kavelo;
 
@@ -22,43 +22,17 @@ constexpr quint32 withdrawnState = 0;
 constexpr quint32 iconicState = 3;
 
 // The X server, as the window manager's peers reach it.
-class XServer {
+class ManagedServer : public XServer {
 public:
-    explicit XServer(const QByteArray& display) : m_c(xcb_connect(display.constData(), nullptr))
-    {
-        m_root = xcb_setup_roots_iterator(xcb_get_setup(m_c)).data->root;
-    }
-    ~XServer() { xcb_disconnect(m_c); }
-    bool connected() const { return !xcb_connection_has_error(m_c); }
+    using XServer::XServer;
 
-    xcb_atom_t atom(const char* name)
-    {
-        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(m_c, xcb_intern_atom(m_c, 0, strlen(name), name), nullptr);
-        const xcb_atom_t value = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-        free(reply);
-        return value;
-    }
-
-    QList<quint32> cardinals(xcb_window_t window, const char* property)
-    {
-        QList<quint32> values;
-        xcb_get_property_reply_t* reply =
-            xcb_get_property_reply(m_c, xcb_get_property(m_c, 0, window, atom(property), XCB_GET_PROPERTY_TYPE_ANY, 0, 64), nullptr);
-        if (reply && reply->format == 32) {
-            const auto* data = static_cast<const quint32*>(xcb_get_property_value(reply));
-            values = QList<quint32>(data, data + xcb_get_property_value_length(reply) / 4);
-        }
-        free(reply);
-        return values;
-    }
-
-    bool managed() { return !cardinals(m_root, "_NET_SUPPORTING_WM_CHECK").isEmpty(); }
+    bool managed() { return !cardinals(root(), "_NET_SUPPORTING_WM_CHECK").isEmpty(); }
 
     // A notification area owns the screen's tray selection.
     bool hasTrayHost()
     {
-        xcb_get_selection_owner_reply_t* owner =
-            xcb_get_selection_owner_reply(m_c, xcb_get_selection_owner(m_c, atom("_NET_SYSTEM_TRAY_S0")), nullptr);
+        xcb_get_selection_owner_reply_t* owner = xcb_get_selection_owner_reply(
+            connection(), xcb_get_selection_owner(connection(), atom("_NET_SYSTEM_TRAY_S0")), nullptr);
         const bool owned = owner && owner->owner != XCB_NONE;
         free(owner);
         return owned;
@@ -71,7 +45,7 @@ public:
     QList<xcb_window_t> windowsOf(qint64 pid)
     {
         QList<xcb_window_t> windows;
-        for (const quint32 window : cardinals(m_root, "_NET_CLIENT_LIST"))
+        for (const quint32 window : cardinals(root(), "_NET_CLIENT_LIST"))
             if (cardinals(window, "_NET_WM_PID").value(0) == pid)
                 windows << window;
         return windows;
@@ -83,9 +57,10 @@ public:
     // place and size on the screen, widened by _NET_FRAME_EXTENTS.
     QRect frame(xcb_window_t window)
     {
-        xcb_get_geometry_reply_t* size = xcb_get_geometry_reply(m_c, xcb_get_geometry(m_c, window), nullptr);
+        xcb_connection_t* c = connection();
+        xcb_get_geometry_reply_t* size = xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr);
         xcb_translate_coordinates_reply_t* place =
-            xcb_translate_coordinates_reply(m_c, xcb_translate_coordinates(m_c, window, m_root, 0, 0), nullptr);
+            xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, window, root(), 0, 0), nullptr);
         QRect rect;
         if (size && place) {
             const QList<quint32> extents = cardinals(window, "_NET_FRAME_EXTENTS");
@@ -97,60 +72,18 @@ public:
         return rect;
     }
 
-    // A menu of process pid is open: a window of its own, not managed, on the screen.
-    bool hasPopup(qint64 pid)
-    {
-        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(m_c, xcb_query_tree(m_c, m_root), nullptr);
-        bool open = false;
-        for (int i = 0; tree && i < xcb_query_tree_children_length(tree) && !open; ++i) {
-            const xcb_window_t child = xcb_query_tree_children(tree)[i];
-            xcb_get_window_attributes_reply_t* attributes =
-                xcb_get_window_attributes_reply(m_c, xcb_get_window_attributes(m_c, child), nullptr);
-            open = attributes && attributes->override_redirect && attributes->map_state == XCB_MAP_STATE_VIEWABLE
-                && cardinals(child, "_NET_WM_PID").value(0) == pid;
-            free(attributes);
-        }
-        free(tree);
-        return open;
-    }
-
     bool hasState(xcb_window_t window, const char* state) { return cardinals(window, "_NET_WM_STATE").contains(atom(state)); }
 
     // A request to the window manager about window, as pagers and taskbars send it.
     void ask(xcb_window_t window, const char* type, std::initializer_list<quint32> data)
     {
-        xcb_client_message_event_t message{};
-        message.response_type = XCB_CLIENT_MESSAGE;
-        message.format = 32;
-        message.window = window;
-        message.type = atom(type);
-        std::copy(data.begin(), data.end(), message.data.data32);
-        xcb_send_event(m_c, 0, m_root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                       reinterpret_cast<const char*>(&message));
-        xcb_flush(m_c);
+        send(root(), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY, window, type, data);
     }
-
-    // WM_DELETE_WINDOW, sent to the window itself.
-    void askToClose(xcb_window_t window)
-    {
-        xcb_client_message_event_t message{};
-        message.response_type = XCB_CLIENT_MESSAGE;
-        message.format = 32;
-        message.window = window;
-        message.type = atom("WM_PROTOCOLS");
-        message.data.data32[0] = atom("WM_DELETE_WINDOW");
-        xcb_send_event(m_c, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
-        xcb_flush(m_c);
-    }
-
-private:
-    xcb_connection_t* m_c;
-    xcb_window_t m_root = 0;
 };
 
 // Waits until the frame has stood still for a moment and satisfies done; the frame then.
 template <class Done>
-QRect settledFrame(XServer& x, xcb_window_t window, Done done)
+QRect settledFrame(ManagedServer& x, xcb_window_t window, Done done)
 {
     QRect last;
     QElapsedTimer still, total;
@@ -183,16 +116,14 @@ class TestSettingsWm : public QObject {
     QProcess m_server;
     QProcess m_wm;
     QByteArray m_display;
-    std::unique_ptr<XServer> m_x;
+    std::unique_ptr<ManagedServer> m_x;
 
 private slots:
     void initTestCase()
     {
-        m_server.start(QStringLiteral("Xvfb"), {"-displayfd", "1", "-screen", "0", "1600x1200x24", "-nolisten", "tcp"});
-        QVERIFY(m_server.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(m_server.canReadLine(), timeoutMs);
-        m_display = ':' + m_server.readLine().trimmed();
-        m_x = std::make_unique<XServer>(m_display);
+        m_display = startXvfb(m_server, screen.size(), timeoutMs);
+        QVERIFY2(!m_display.isEmpty(), qPrintable("no Xvfb: " + m_server.errorString()));
+        m_x = std::make_unique<ManagedServer>(m_display);
         QVERIFY(m_x->connected());
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(m_display));
@@ -361,7 +292,7 @@ private slots:
                 } else if (state == u"hidden") {
                     // ファイル, then its second item, リストウィンドウを隠す.
                     QVERIFY(xdotool({"mousemove", "--window", QString::number(window), "20", "10", "click", "1"}, m_display));
-                    QTRY_VERIFY_WITH_TIMEOUT(m_x->hasPopup(kavelo.processId()), timeoutMs);
+                    QTRY_VERIFY_WITH_TIMEOUT(m_x->shownWindowOf(kavelo.processId(), XServer::Popup), timeoutMs);
                     QVERIFY(xdotool({"key", "Down", "Down", "Return"}, m_display));
                     if (trayHost.state() == QProcess::Running) {
                         QTRY_VERIFY_WITH_TIMEOUT(m_x->windowOf(kavelo.processId()) == 0, timeoutMs);

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "desktop/Guarded.h"
+#include "Kavelodisp/TForm2.h"
+#include "Kavelomain/TForm1.h"
 #include "media/MpvBackend.h"
+#include "media/VideoSurface.h"
 #include "Parts.h"
 #include "RecordingBoxes.h"
 #include "TestProgram.h"
-#include "Kavelomain/TForm1.h"
-#include "Kavelodisp/TForm2.h"
-#include "media/VideoSurface.h"
 
 #include <QProcess>
 #include <QStandardPaths>

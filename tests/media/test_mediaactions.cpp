@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "system/Errors.h"
 #include "media/MediaPlayer.h"
 #include "ScriptedBackend.h"
+#include "system/Errors.h"
 
 #include <QElapsedTimer>
 #include <QtTest>

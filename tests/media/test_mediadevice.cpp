@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ClipPicture.h"
-#include "system/Errors.h"
+#include "desktop/VideoPanel.h"
 #include "media/MediaPlayer.h"
 #include "media/MpvBackend.h"
 #include "media/MpvLibrary.h"
+#include "system/Errors.h"
 
 #include <QVBoxLayout>
 #include <QtTest>
@@ -114,7 +115,7 @@ class TestMediaDevice : public QObject {
             auto* layout = new QVBoxLayout(&window);
             layout->setContentsMargins(0, 0, 0, 0);
             layout->addWidget(panel);
-            player.setDisplay(panel);
+            player.setDisplay(displayIn(panel));
             window.setGeometry(0, 0, 320, 240);
             window.show();
         }
@@ -131,7 +132,7 @@ class TestMediaDevice : public QObject {
 
         OwnDevice(MediaBudgets budgets, const char* name) : player(std::make_unique<MpvBackend>(), budgets)
         {
-            player.setDisplay(&panel);
+            player.setDisplay(displayIn(&panel));
             player.setFileName(clip(name));
             player.Open();
         }
@@ -493,7 +494,7 @@ private slots:
         (new QVBoxLayout(&window))->addWidget(panel);
         window.layout()->setContentsMargins(0, 0, 0, 0);
         MediaPlayer device(std::make_unique<MpvBackend>());
-        device.setDisplay(panel);
+        device.setDisplay(displayIn(panel));
         window.resize(320, 240);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -729,7 +730,7 @@ private slots:
         QFETCH(bool, surfaceFirst);
         auto other = std::make_unique<QWidget>();
         auto device = std::make_unique<MediaPlayer>(std::make_unique<MpvBackend>(output));
-        device->setDisplay(other.get());
+        device->setDisplay(displayIn(other.get()));
         device->setFileName(clip("red.mpg"));
         device->Open();
         other->setGeometry(QRect(QPoint(400, 0), device->DisplayRect().size()));

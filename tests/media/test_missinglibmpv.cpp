@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "Kavelodisp/TForm2.h"
+#include "Kavelomain/TForm1.h"
 #include "media/MpvBackend.h"
 #include "media/MpvLibrary.h"
 #include "Parts.h"
 #include "RecordingBoxes.h"
 #include "TestProgram.h"
-#include "Kavelomain/TForm1.h"
-#include "Kavelodisp/TForm2.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

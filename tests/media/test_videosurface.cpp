@@ -1,14 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ClipPicture.h"
 #include "Clips.h"
+#include "desktop/VideoPanel.h"
+#include "desktop/WindowPlace.h"
+#include "Kavelodisp/TForm2.h"
 #include "media/MediaPlayer.h"
 #include "media/MpvBackend.h"
+#include "media/VideoSurface.h"
 #include "Parts.h"
 #include "RecordingBoxes.h"
 #include "TestProgram.h"
-#include "Kavelodisp/TForm2.h"
-#include "media/VideoSurface.h"
-#include "desktop/WindowPlace.h"
 
 #include <QAction>
 #include <QVBoxLayout>
@@ -77,7 +78,7 @@ struct BlueClip {
 
     explicit BlueClip(VideoOutput output) : player(std::make_unique<MpvBackend>(output))
     {
-        player.setDisplay(window.panel);
+        player.setDisplay(displayIn(window.panel));
         player.setFileName(KAVELO_TEST_DATA "/blue.avi");
         player.Open();
     }
@@ -192,7 +193,7 @@ private slots:
         QVERIFY(!clip.isEmpty());
         Watcher window;
         MediaPlayer player(std::make_unique<MpvBackend>(VideoOutput::Software));
-        player.setDisplay(window.panel);
+        player.setDisplay(displayIn(window.panel));
         player.setFileName(clip.toLocal8Bit());
         player.Open();
         QCOMPARE(player.DisplayRect().size(), picture);

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "system/Errors.h"
 #include "media/MediaBackend.h"
 #include "media/MediaPlayer.h"
+#include "system/Errors.h"
 
 #include <QHash>
 #include <QStringList>
@@ -41,7 +41,7 @@ public:
     };
     QList<Call> calls;
 
-    void setDisplay(QWidget*) override {}
+    void setDisplay(VideoDisplay) override {}
 
     MediaInfo load(const QByteArray& path, QDeadlineTimer deadline) override
     {

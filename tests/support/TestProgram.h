@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "Parts.h"
-#include "RecordingBoxes.h"
-#include "ScriptedBackend.h"
-#include "Kavelodisp/TForm2.h"
-#include "Kavelomain/TForm1.h"
 #include "app/Program.h"
 #include "core/Core.h"
 #include "desktop/Guarded.h"
+#include "Kavelodisp/TForm2.h"
+#include "Kavelomain/TForm1.h"
+#include "Parts.h"
+#include "RecordingBoxes.h"
+#include "ScriptedBackend.h"
 
 #include <QSignalBlocker>
 #include <QTemporaryDir>
