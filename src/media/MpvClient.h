@@ -35,8 +35,6 @@ public:
     MpvClient(const MpvClient&) = delete;
     MpvClient& operator=(const MpvClient&) = delete;
 
-    mpv_handle* handle() const { return m_mpv; }
-
     // Changes of the property come to onEvent under id.
     void observe(uint64_t id, const char* name, mpv_format format);
 

@@ -227,6 +227,7 @@ private slots:
         QVERIFY(shown().shows(Qt::blue));
 
         // Paused at the first frame, the window shows that one.
+        program.core.playback().playOrPause();
         program.core.playback().step(-program.core.player().Position());
         QTRY_COMPARE(shown().frame, 0);
         QVERIFY(shown().shows(Qt::blue));
