@@ -23,11 +23,15 @@ class TForm1 : public QMainWindow {
     Q_OBJECT
 
 public:
-    // Builds the window and runs its creation handler, which reads the
-    // settings in settingsFile where there is one. closeSequence is what the
-    // window's close runs; a failure keeps the window open.
+    // Builds the window; its creation handler reads the settings in
+    // settingsFile. closeSequence is what the window's close runs; a failure
+    // keeps the window open.
     TForm1(Core& core, QString settingsFile, std::function<void()> closeSequence);
     ~TForm1() override;
+
+    // startup.cpp: the creation handler, run once the window exists; a
+    // failure shows its box, and the window is complete all the same.
+    void FormCreate();
 
     // editing.cpp
     void Delete1Click();
@@ -73,7 +77,6 @@ protected:
 
 private:
     // startup.cpp
-    void FormCreate();
     void Exit1Click();
     void FormClose();
     // Connects every menu item, the list's double-click, keys and context menu, and the poll to their handlers.

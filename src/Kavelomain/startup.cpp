@@ -34,17 +34,17 @@ TForm1::TForm1(Core& core, QString settingsFile, std::function<void()> closeSequ
     Timer1.start(pollIntervalMs);
     // The settings place this window before it is first shown.
     winId();
-    // A failure shows its box; the window is complete all the same.
-    guarded([this] { FormCreate(); });
 }
 
 TForm1::~TForm1() = default;
 
 void TForm1::FormCreate()
 {
-    writeSettingsWhenSessionEnds();
-    readSettings();
-    addTrayIcon();
+    guarded([this] {
+        writeSettingsWhenSessionEnds();
+        readSettings();
+        addTrayIcon();
+    });
 }
 
 void TForm1::FormClose()

@@ -55,15 +55,13 @@ void setUpApplication()
 Program::Program(std::unique_ptr<MediaBackend> backend, SettingsFiles settingsFiles)
 {
     m_core = std::make_unique<Core>(std::move(backend), settingsFiles.write, [this](Settings& settings) {
-        // Only a session's end, during the list window's creation, asks before there is one.
-        if (!m_list)
-            return;
         const QRect list = m_list->frame();
         settings.listPlace = list.topLeft();
         settings.listSize = list.size();
         settings.videoPlace = m_video ? frameBounds(*m_video).topLeft() : m_list->videoPlace();
     });
     m_list = std::make_unique<TForm1>(*m_core, settingsFiles.read, [this] { closeSequence(); });
+    m_list->FormCreate();
     m_video = std::make_unique<TForm2>(*m_core, m_list->videoPlace());
     QObject::connect(m_list.get(), &TForm1::videoWindowToggled, m_video.get(), &TForm2::showOrHide);
     m_desktop = std::make_unique<DesktopLink>(*m_core, *m_list, *m_video,

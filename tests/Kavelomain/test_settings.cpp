@@ -676,6 +676,34 @@ private slots:
         QVERIFY(program.boxes.errors.isEmpty());
     }
 
+    // The session may end while a box of the start is up: the file keeps the
+    // places the list window was given, not the defaults.
+    void sessionEndDuringAStartBoxKeepsThePlaces()
+    {
+        const QByteArray system = "[SYSTEM]\nX=123\nY=45\nWidth=321\nHeight=234\nX2=67\nY2=89\nNext=1\nRep=0\nSnd=1\nDisp=1\n";
+        const QByteArray saved = system + "[FILE]\nNum=2\nF0=/m/a.mpg\nF1=/m/x.txt\n";
+        writeBytes(m_file, saved);
+        struct EndingBoxes final : ModalBoxes {
+            EndingBoxes() : previous(setModalBoxes(this)) {}
+            ~EndingBoxes() override { setModalBoxes(previous); }
+            void error(const QString& text) override { errors << text; }
+            void message(const QString& text) override
+            {
+                messages << text;
+                endSession();
+            }
+            std::optional<QByteArray> openFile(QWidget*, const QString&, const QByteArray&) override { return {}; }
+            ModalBoxes* previous;
+            QStringList errors, messages;
+        } boxes;
+
+        Program program(std::make_unique<ScriptedBackend>(), SettingsFiles::single(m_file));
+        QCOMPARE(boxes.messages, QStringList{QStringLiteral("x.txtはMPG,AVIではありません。")});
+        QVERIFY(boxes.errors.isEmpty());
+        // F1 stays: the write leaves every line it does not name as it is.
+        QCOMPARE(readBytes(m_file), system + "[FILE]\nNum=1\nF0=/m/a.mpg\nF1=/m/x.txt\n");
+    }
+
     // Where an installed program at bin/kavelo keeps its settings, as an ordinary
     // user runs it: beside itself where the user may write, else in the
     // user's own file, which starts from the one beside the executable.
