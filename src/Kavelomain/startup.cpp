@@ -36,7 +36,11 @@ TForm1::TForm1(Core& core, QString settingsFile, std::function<void()> closeSequ
     winId();
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1()
+{
+    // The core outlives this window: its rules no longer ask it for the selection.
+    m_core.playback().setSelection([] { return -1; });
+}
 
 void TForm1::FormCreate()
 {
