@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Media figures, printed, under an X server:
 //   bench_media open FILE...       median time of MediaPlayer::Open per file
-//   bench_media play FILE SECONDS  plays FILE for SECONDS in Kavelo's software
+//   bench_media play FILE SECONDS [WIDTHxHEIGHT]
+//                                  plays FILE for SECONDS in Kavelo's software
 //                                  and OpenGL outputs and in mpv's default and
 //                                  x11 outputs, one after the other, each in a
-//                                  process of its own: CPU, frames drawn and
-//                                  dropped, peak memory, and the ratios
+//                                  process of its own, in a window of the
+//                                  movie's size or the size given: CPU, frames
+//                                  drawn and dropped, peak memory, and the ratios
 #include "desktop/VideoPanel.h"
 #include "media/MediaPlayer.h"
 #include "media/MpvBackend.h"
@@ -117,13 +119,14 @@ std::string runProcess(std::vector<std::string> args, Run& run)
     return output;
 }
 
-// The child's part: play FILE for SECONDS in Kavelo's surface and print the frame counts.
-int playInKavelo(const char* output, const char* file, double length)
+// The child's part: play FILE for SECONDS in Kavelo's surface, in a window of
+// size or else the movie's, and print the frame counts.
+int playInKavelo(const char* output, const char* file, double length, QSize size)
 {
     Window window(std::string(output) == "software" ? VideoOutput::Software : VideoOutput::OpenGL);
     window.player.setFileName(file);
     window.player.Open();
-    window.top.resize(window.player.DisplayRect().size());
+    window.top.resize(size.isEmpty() ? window.player.DisplayRect().size() : size);
     window.player.Play();
     QTimer::singleShot(int(length * 1000), qApp, &QApplication::quit);
     QApplication::exec();
@@ -190,11 +193,12 @@ struct MpvIpc {
 };
 
 // mpv on its own with one video output; frames counted over IPC when it stands at the end.
-void playInMpv(Run& run, const std::vector<std::string>& vo, const char* file, const char* length)
+void playInMpv(Run& run, const std::vector<std::string>& vo, const char* file, const char* length, const std::string& size)
 {
     QTemporaryDir folder;
     const std::string socketPath = folder.filePath("mpv.sock").toStdString();
-    std::vector<std::string> args{"mpv", "--no-config", "--really-quiet", "--geometry=0:0", "--keep-open=yes",
+    const std::string geometry = size.empty() ? "0:0" : size + "+0+0";
+    std::vector<std::string> args{"mpv", "--no-config", "--really-quiet", "--geometry=" + geometry, "--keep-open=yes",
                                   "--audio-fallback-to-null=yes", "--input-ipc-server=" + socketPath,
                                   std::string("--length=") + length};
     args.insert(args.end(), vo.begin(), vo.end());
@@ -220,22 +224,23 @@ void playInMpv(Run& run, const std::vector<std::string>& vo, const char* file, c
     run.drawn = played - run.dropped;
 }
 
-int play(char** argv)
+int play(int argc, char** argv)
 {
     const char* file = argv[2];
     const char* length = argv[3];
+    const std::string size = argc > 4 ? argv[4] : "";
     std::vector<Run> runs{{"Kavelo software"}, {"Kavelo OpenGL"}, {"mpv default"}, {"mpv x11"}};
     for (int i = 0; i < 2; ++i) {
         const std::string counts =
             runProcess({QCoreApplication::applicationFilePath().toStdString(), "kavelo", i == 0 ? "software" : "opengl",
-                        file, length},
+                        file, length, size},
                        runs[i]);
         std::sscanf(counts.c_str(), "%d %d", &runs[i].drawn, &runs[i].dropped);
     }
-    playInMpv(runs[2], {"--vo=gpu", "--gpu-sw=yes"}, file, length);
-    playInMpv(runs[3], {"--vo=x11"}, file, length);
+    playInMpv(runs[2], {"--vo=gpu", "--gpu-sw=yes"}, file, length, size);
+    playInMpv(runs[3], {"--vo=x11"}, file, length, size);
 
-    std::printf("%s s of %s\n", length, file);
+    std::printf("%s s of %s in a window of %s\n", length, file, size.empty() ? "the movie's size" : size.c_str());
     std::printf("%-16s %8s %7s %8s %9s %12s\n", "", "CPU s", "drawn", "dropped", "peak MiB", "CPU ms/drawn");
     for (const Run& run : runs)
         std::printf("%-16s %8.2f %7d %8d %9.1f %12.2f\n", run.name, run.cpu, run.drawn, run.dropped, run.peakMiB,
@@ -257,10 +262,13 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     if (argc >= 3 && std::string(argv[1]) == "open")
         return openLatency(argc, argv);
-    if (argc == 4 && std::string(argv[1]) == "play")
-        return play(argv);
-    if (argc == 5 && std::string(argv[1]) == "kavelo")
-        return playInKavelo(argv[2], argv[3], std::atof(argv[4]));
-    std::fprintf(stderr, "usage: bench_media open FILE... | bench_media play FILE SECONDS\n");
+    if ((argc == 4 || argc == 5) && std::string(argv[1]) == "play")
+        return play(argc, argv);
+    if (argc == 6 && std::string(argv[1]) == "kavelo") {
+        int width = 0, height = 0;
+        std::sscanf(argv[5], "%dx%d", &width, &height);
+        return playInKavelo(argv[2], argv[3], std::atof(argv[4]), QSize(width, height));
+    }
+    std::fprintf(stderr, "usage: bench_media open FILE... | bench_media play FILE SECONDS [WIDTHxHEIGHT]\n");
     return 2;
 }
