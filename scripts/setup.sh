@@ -23,7 +23,8 @@ packages=(
 )
 # What the tests add: an X server, the clip maker, a sound server and its
 # recorder, the desktop-file and AppStream validators, input for the install
-# test, a window manager and the tools that read where it put a window, a
+# test, a window manager, the tools that read where it put a window and
+# that ask it to move, resize, maximize it as a user does, a
 # notification area (trayer),
 # private session buses with a mock screen saver and an MPRIS client, xset,
 # the screen savers and power managers of Debian's desktops (MATE's,
@@ -33,7 +34,7 @@ test_packages=(
   xvfb xauth ffmpeg
   pulseaudio pulseaudio-utils
   desktop-file-utils appstream
-  xdotool openbox x11-utils trayer
+  xdotool openbox wmctrl x11-utils trayer
   dbus python3-dbusmock playerctl x11-xserver-utils
   mate-screensaver mate-session-manager xscreensaver xfce4-power-manager xfconf
   lintian python3-debian man-db groff-base

@@ -36,29 +36,17 @@ TForm2::~TForm2() = default;
 
 void TForm2::FormCreate()
 {
+    // The frame goes there once the first movie gives the window its size.
     move(m_place);
-}
-
-void TForm2::showEvent(QShowEvent* event)
-{
-    // Only now is the window's size the movie's: a saved place no screen shows gives way to one within reach.
-    if (!m_shownBefore)
-        placeFrame(*this, m_place);
-    m_shownBefore = true;
-    if (!m_pictureToFit.isEmpty())
-        QMetaObject::invokeMethod(this, [this] {
-            if (!m_pictureToFit.isEmpty())
-                resizeClient(*this, std::exchange(m_pictureToFit, {}));
-        }, Qt::QueuedConnection);
-    QWidget::showEvent(event);
 }
 
 void TForm2::showOpened(QSize picture, const QByteArray& fullPath)
 {
-    // The picture is drawn 1:1 in device pixels.
+    // The movie's size in logical pixels, as far as the screen it opens on has
+    // room; the surface scales the picture to whatever size the window is.
     if (!picture.isEmpty()) {
-        m_pictureToFit = isVisible() ? QSize() : picture;
-        resizeClient(*this, picture);
+        fitToPicture(*this, m_placed ? frameBounds(*this).topLeft() : m_place, picture);
+        m_placed = true;
     }
     setCaption(QFile::decodeName(fullPath));
     // Without video there is nothing to show: the window would be an empty black area.

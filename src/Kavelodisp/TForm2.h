@@ -49,7 +49,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
-    void showEvent(QShowEvent* event) override;
 
 private:
     void FormCreate();
@@ -65,11 +64,9 @@ private:
     PlaybackController& m_playback;
     // The open movie, read only: commands go through m_playback.
     const MediaPlayer& MPlay1;
+    // Where the settings put the frame, until the first movie places it there.
     QPoint m_place;
-    bool m_shownBefore = false;
-    // The open movie's picture, to be fitted again once the window shows: Qt
-    // sets its own rounding of a size given while hidden when it shows.
-    QSize m_pictureToFit;
+    bool m_placed = false;
     // A left press on the panel that the next left release turns into a click.
     bool m_leftPressed = false;
 };

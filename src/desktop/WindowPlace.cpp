@@ -8,6 +8,7 @@
 #include <QWindow>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <QtGui/qguiapplication_platform.h>
 #include <xcb/xcb.h>
@@ -52,6 +53,25 @@ qint64 gap(qint64 from, qint64 to, qint64 areaFrom, qint64 areaTo)
     return std::max<qint64>({0, areaFrom - to, from - areaTo});
 }
 
+// The non-empty area nearest to the frame at left, top of width by height; null when there is none.
+const QRect* nearestArea(qint64 left, qint64 top, qint64 width, qint64 height, const QList<QRect>& areas)
+{
+    const QRect* nearest = nullptr;
+    double nearestDistance = 0;
+    for (const QRect& area : areas) {
+        if (area.isEmpty())
+            continue;
+        const qint64 dx = gap(left, left + width, area.x(), qint64(area.x()) + area.width());
+        const qint64 dy = gap(top, top + height, area.y(), qint64(area.y()) + area.height());
+        const double distance = std::hypot(double(dx), double(dy));
+        if (!nearest || distance < nearestDistance) {
+            nearest = &area;
+            nearestDistance = distance;
+        }
+    }
+    return nearest;
+}
+
 QList<QRect> availableAreas()
 {
     QList<QRect> areas;
@@ -76,15 +96,28 @@ void apply(QWidget& window, QPoint topLeft, std::optional<QSize> size, QMargins 
     window.setGeometry(QRect(topLeft + QPoint(frame.left(), frame.top()), client));
 }
 
-// Places the window again each time the frame the platform reports changes,
-// until it reports a real one: the window manager may frame the window late,
-// and say so in any order with its moves, resizes and exposures.
+// Sets the window's geometry for the frame it is given, now and each time the
+// frame the platform reports changes, until it reports a real one: the window
+// manager may frame the window late, and say so in any order with its moves,
+// resizes and exposures. One per window: a newer one takes over.
 class FramePlacer final : public QObject {
 public:
-    FramePlacer(QWidget& window, QPoint topLeft, std::optional<QSize> size, QMargins applied)
-        : QObject(&window), m_window(window), m_topLeft(topLeft), m_size(size), m_applied(applied)
+    using Place = std::function<void(QMargins)>;
+
+    static void start(QWidget& window, Place place)
     {
-        window.windowHandle()->installEventFilter(this);
+        // The platform window must exist for the first exposure to be seen.
+        window.winId();
+        for (QObject* child : window.children())
+            delete dynamic_cast<FramePlacer*>(child);
+        const QMargins frame = reportedFrame(window).value_or(QMargins());
+        place(frame);
+        // A hidden window is placed again at its first exposure: Qt may have
+        // taken a size the server reported late, from before, and shows it at that.
+        if (!window.isVisible())
+            new FramePlacer(window, std::move(place), std::nullopt);
+        else if (frame.isNull())
+            new FramePlacer(window, std::move(place), frame);
     }
 
 protected:
@@ -102,29 +135,75 @@ protected:
         if (!m_window.windowHandle()->isExposed() || !frame || *frame == m_applied)
             return false;
         m_applied = *frame;
-        apply(m_window, m_topLeft, m_size, *frame);
+        m_place(*frame);
         if (!frame->isNull())
             deleteLater();
         return false;
     }
 
 private:
+    FramePlacer(QWidget& window, Place place, std::optional<QMargins> applied)
+        : QObject(&window), m_window(window), m_place(std::move(place)), m_applied(applied)
+    {
+        window.windowHandle()->installEventFilter(this);
+    }
+
     QWidget& m_window;
-    QPoint m_topLeft;
-    std::optional<QSize> m_size;
-    QMargins m_applied;
+    Place m_place;
+    // The frame placed for; none while the window has not been placed since it showed.
+    std::optional<QMargins> m_applied;
 };
+
+// The area that frame shares the most with, else the nearest; null when there is none.
+const QRect* areaOf(QRect frame, const QList<QRect>& areas)
+{
+    const QRect* best = nullptr;
+    qint64 bestShared = 0;
+    for (const QRect& area : areas) {
+        const QRect shared = area.intersected(frame);
+        const qint64 size = qint64(shared.width()) * shared.height();
+        if (!shared.isEmpty() && size > bestShared) {
+            best = &area;
+            bestShared = size;
+        }
+    }
+    return best ? best : nearestArea(frame.x(), frame.y(), frame.width(), frame.height(), areas);
+}
 
 } // namespace
 
 void placeFrame(QWidget& window, QPoint topLeft, std::optional<QSize> size)
 {
-    // The platform window must exist for the first exposure to be seen.
-    window.winId();
-    const QMargins frame = reportedFrame(window).value_or(QMargins());
-    apply(window, topLeft, size, frame);
-    if (!window.isVisible() || frame.isNull())
-        new FramePlacer(window, topLeft, size, frame);
+    FramePlacer::start(window, [&window, topLeft, size](QMargins frame) { apply(window, topLeft, size, frame); });
+}
+
+QRect fittedClient(QPoint topLeft, QSize picture, QMargins frame, const QList<QRect>& areas)
+{
+    // A saved place may be anything an int holds; so far off, every screen is as far.
+    constexpr int farOff = 1 << 24;
+    topLeft = QPoint(std::clamp(topLeft.x(), -farOff, farOff), std::clamp(topLeft.y(), -farOff, farOff));
+    const QSize margins(frame.left() + frame.right(), frame.top() + frame.bottom());
+    QRect client(topLeft + QPoint(frame.left(), frame.top()), picture);
+    const QRect* area = areaOf(QRect(topLeft, picture + margins), areas);
+    if (!area || picture.isEmpty())
+        return client;
+    const QSize room = (area->size() - margins).expandedTo(QSize(1, 1));
+    if (picture.width() > room.width() || picture.height() > room.height()) {
+        const double scale = std::min(double(room.width()) / picture.width(), double(room.height()) / picture.height());
+        client.setSize(QSize(std::clamp(qRound(picture.width() * scale), 1, room.width()),
+                             std::clamp(qRound(picture.height() * scale), 1, room.height())));
+    }
+    const QRect whole = client.marginsAdded(frame);
+    const int x = std::clamp(whole.x(), area->x(), std::max(area->x(), area->x() + area->width() - whole.width()));
+    const int y = std::clamp(whole.y(), area->y(), std::max(area->y(), area->y() + area->height() - whole.height()));
+    return client.translated(x - whole.x(), y - whole.y());
+}
+
+void fitToPicture(QWidget& window, QPoint topLeft, QSize picture)
+{
+    FramePlacer::start(window, [&window, topLeft, picture](QMargins frame) {
+        window.setGeometry(fittedClient(topLeft, picture, frame, availableAreas()));
+    });
 }
 
 std::optional<QRect> frameWithinReach(QPoint topLeft, QSize size, const QList<QRect>& areas)
@@ -138,19 +217,7 @@ std::optional<QRect> frameWithinReach(QPoint topLeft, QSize size, const QList<QR
         if (overlap(left, left + width, area.x(), areaRight) >= grip && overlap(top, top + bar, area.y(), areaBottom) >= bar)
             return std::nullopt;
     }
-    const QRect* nearest = nullptr;
-    double nearestDistance = 0;
-    for (const QRect& area : areas) {
-        if (area.isEmpty())
-            continue;
-        const qint64 dx = gap(left, left + width, area.x(), qint64(area.x()) + area.width());
-        const qint64 dy = gap(top, top + height, area.y(), qint64(area.y()) + area.height());
-        const double distance = std::hypot(double(dx), double(dy));
-        if (!nearest || distance < nearestDistance) {
-            nearest = &area;
-            nearestDistance = distance;
-        }
-    }
+    const QRect* nearest = nearestArea(left, top, width, height, areas);
     if (!nearest)
         return std::nullopt;
     const QSize fitted(int(std::min<qint64>(width, nearest->width())), int(std::min<qint64>(height, nearest->height())));
@@ -185,22 +252,6 @@ QRect frameBounds(const QWidget& window)
             return window.geometry().marginsAdded(*frame);
     }
     return window.frameGeometry();
-}
-
-void resizeClient(QWidget& window, QSize pixels)
-{
-    const qreal ratio = window.devicePixelRatioF();
-    window.resize(qRound(pixels.width() / ratio), qRound(pixels.height() / ratio));
-    if (window.size() * ratio == pixels)
-        return;
-    // Qt takes the size the server reports back as it comes; it does not set its own again.
-    // Qt's offscreen platform answers as X11 too, with no connection.
-    const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (xcb_connection_t* connection = x11 ? x11->connection() : nullptr) {
-        const uint32_t size[] = {uint32_t(pixels.width()), uint32_t(pixels.height())};
-        xcb_configure_window(connection, window.winId(), XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size);
-        xcb_flush(connection);
-    }
 }
 
 void showInFront(QWidget* window)

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QList>
+#include <QMargins>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
@@ -24,18 +25,24 @@ void placeFrame(QWidget& window, QPoint topLeft, std::optional<QSize> size = std
 // it, as close to its place as it can be, shrunk only where it is larger.
 std::optional<QRect> frameWithinReach(QPoint topLeft, QSize size, const QList<QRect>& areas);
 
+// Where a window framed by frame, its frame's top left at topLeft, shows a
+// picture of that size in logical pixels, on screens whose available areas
+// are given: its client area. That is the picture's size where the frame then
+// fits in the area it shares the most with (the nearest, when none), else the
+// largest size of the picture's shape whose frame does; a frame that sticks
+// out of that area moves the least distance that puts it wholly inside.
+QRect fittedClient(QPoint topLeft, QSize picture, QMargins frame, const QList<QRect>& areas);
+
+// Sizes and places the window as fittedClient says, now and again once the
+// window manager has framed it.
+void fitToPicture(QWidget& window, QPoint topLeft, QSize picture);
+
 // The window's frame, as the window manager reports it at this moment: for a
 // maximized window the maximized bounds, for a minimized one those it is
 // restored to. A hidden window has none to report: it gets Qt's last word,
 // which for a window hidden while maximized is its client area alone, so
 // whoever hides a window takes its frame first.
 QRect frameBounds(const QWidget& window);
-
-// Makes the window's client area pixels large in device pixels. Qt sizes a
-// window in device-independent pixels and rounds: on a screen scaled by 1.5
-// no size of those is 55 device pixels. Where the platform lets a window be
-// sized in its own pixels (X11), it is; elsewhere the nearest size Qt has.
-void resizeClient(QWidget& window, QSize pixels);
 
 // Shows a window and brings it to the front.
 void showInFront(QWidget* window);

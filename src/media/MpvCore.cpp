@@ -53,11 +53,6 @@ const char* const options[][2] = {
     {"sws-fast", "yes"},
     // A volume mixer shows the program, not the engine.
     {"audio-client-name", "Kavelo"},
-    // The picture at its natural size in the panel's top-left corner,
-    // whatever the panel's size.
-    {"video-unscaled", "yes"},
-    {"video-align-x", "-1"},
-    {"video-align-y", "-1"},
 };
 
 // A path is one local file: no companion files, no references to other files

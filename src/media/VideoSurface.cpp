@@ -109,6 +109,13 @@ void VideoSurface::exposeEvent(QExposeEvent*)
     draw();
 }
 
+// A window made smaller is not exposed again: what it kept of the old picture would stay.
+void VideoSurface::resizeEvent(QResizeEvent*)
+{
+    if (isExposed())
+        draw();
+}
+
 void VideoSurface::draw()
 {
     if (!m_render)

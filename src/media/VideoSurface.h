@@ -19,9 +19,10 @@ struct mpv_render_context;
 namespace kavelo {
 
 // The native window the picture is drawn in, to be embedded filling the
-// display panel. It holds libmpv's render context, from its start to its end. The picture is drawn 1:1 in device
-// pixels in the top-left corner, only when a new frame comes or the window
-// is exposed. While the window is hidden each frame is still taken (mpv
+// display panel. It holds libmpv's render context, from its start to its end.
+// The picture fills the window at the movie's shape, centred, at the
+// device's resolution; it is drawn when a new frame comes and when the window
+// is exposed or resized, so a paused movie follows the window too. While the window is hidden each frame is still taken (mpv
 // would otherwise wait for it) but not drawn; for OpenGL the context can be
 // made current on an offscreen surface for that, and so the render context
 // can be freed whether or not the window was ever shown.
@@ -44,6 +45,7 @@ public:
 protected:
     bool event(QEvent* event) override;
     void exposeEvent(QExposeEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     bool createOpenGL(mpv_handle* mpv);

@@ -73,13 +73,13 @@ private slots:
         QCOMPARE(p.core.player().Mode(), int(MediaPlayer::mpPlaying));
         QVERIFY(p.f2.isVisible());
         QCOMPARE(p.caption(), QStringLiteral("/movies/b.avi"));
-        QCOMPARE(p.f2.size() * p.f2.devicePixelRatioF(), pictureB);
+        QCOMPARE(p.f2.size(), pictureB);
         QCOMPARE(part<QWidget>(p.f2, "Panel1")->size(), p.f2.size());
 
         // Starting another while one plays closes the old device first and fits the new movie.
         QVERIFY(p.start(0));
         QCOMPARE(p.engine->loads, (QByteArrayList{"/movies/b.avi", "/movies/a.mpg"}));
-        QCOMPARE(p.f2.size() * p.f2.devicePixelRatioF(), pictureA);
+        QCOMPARE(p.f2.size(), pictureA);
         QCOMPARE(p.caption(), QStringLiteral("/movies/a.mpg"));
         QVERIFY(p.boxes.errors.isEmpty());
     }
@@ -403,19 +403,19 @@ private slots:
         }
     }
 
-    // However the screen is scaled, the window is the picture's size in
-    // device pixels, not a pixel more: the picture is drawn 1:1 from the top
-    // left, and a pixel more is a black line.
-    void windowIsThePictureInDevicePixels_data()
+    // However the screen is scaled, the window is the movie's size in
+    // logical pixels, as on an unscaled screen, and the X server's window is
+    // that size at the screen's scale: Qt rounds it to whole device pixels.
+    void windowIsTheMovieInLogicalPixels_data()
     {
         QTest::addColumn<QSize>("picture");
         QTest::addColumn<bool>("hiddenFirst");
-        for (const QSize picture : {QSize(55, 41), QSize(151, 99), QSize(256, 144), QSize(257, 145), QSize(720, 480)}) {
+        for (const QSize picture : {QSize(55, 41), QSize(151, 99), QSize(256, 144), QSize(257, 145), QSize(600, 400)}) {
             QTest::addRow("%dx%d", picture.width(), picture.height()) << picture << false;
             QTest::addRow("%dx%d hidden, then shown", picture.width(), picture.height()) << picture << true;
         }
     }
-    void windowIsThePictureInDevicePixels()
+    void windowIsTheMovieInLogicalPixels()
     {
         QFETCH(QSize, picture);
         QFETCH(bool, hiddenFirst);
@@ -426,10 +426,13 @@ private slots:
         if (hiddenFirst)
             part(p.f1, "Disp1")->trigger();
         QVERIFY(p.f2.isVisible());
-        QTRY_COMPARE(devicePixelSize(p.f2), picture);
+        const qreal scale = p.f2.devicePixelRatioF();
+        const QSize device(qRound(picture.width() * scale), qRound(picture.height() * scale));
+        QTRY_COMPARE(devicePixelSize(p.f2), device);
         // Still so once everything the server said has been taken in.
         QTest::qWait(100);
-        QCOMPARE(devicePixelSize(p.f2), picture);
+        QCOMPARE(devicePixelSize(p.f2), device);
+        QCOMPARE(p.f2.size(), picture);
     }
 
     void disp1HidesAndShows()
@@ -439,7 +442,7 @@ private slots:
         QVERIFY(p.start(0));
         QVERIFY(!p.f2.isVisible());
         QCOMPARE(p.core.player().Mode(), int(MediaPlayer::mpPlaying));
-        QCOMPARE(p.f2.size() * p.f2.devicePixelRatioF(), pictureA);
+        QCOMPARE(p.f2.size(), pictureA);
 
         part(p.f1, "Disp1")->trigger();
         QVERIFY(p.f2.isVisible());

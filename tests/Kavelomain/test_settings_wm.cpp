@@ -4,8 +4,8 @@
 // a window state, closed as the window manager closes it, and the settings
 // file is compared whole with the frame the window manager reported.
 #include "ByteFiles.h"
+#include "ManagedServer.h"
 #include "XInput.h"
-#include "XServer.h"
 
 #include <QProcess>
 #include <QRect>
@@ -17,90 +17,6 @@ namespace {
 
 constexpr QRect screen(0, 0, 1600, 1200);
 constexpr int timeoutMs = 20000;
-// WM_STATE as ICCCM gives it.
-constexpr quint32 withdrawnState = 0;
-constexpr quint32 iconicState = 3;
-
-// The X server, as the window manager's peers reach it.
-class ManagedServer : public XServer {
-public:
-    using XServer::XServer;
-
-    bool managed() { return !cardinals(root(), "_NET_SUPPORTING_WM_CHECK").isEmpty(); }
-
-    // A notification area owns the screen's tray selection.
-    bool hasTrayHost()
-    {
-        xcb_get_selection_owner_reply_t* owner = xcb_get_selection_owner_reply(
-            connection(), xcb_get_selection_owner(connection(), atom("_NET_SYSTEM_TRAY_S0")), nullptr);
-        const bool owned = owner && owner->owner != XCB_NONE;
-        free(owner);
-        return owned;
-    }
-
-    // The ICCCM state the window manager gives the window; withdrawn when it gives none.
-    quint32 windowState(xcb_window_t window) { return cardinals(window, "WM_STATE").value(0, withdrawnState); }
-
-    // The managed windows of process pid, in the order they were mapped.
-    QList<xcb_window_t> windowsOf(qint64 pid)
-    {
-        QList<xcb_window_t> windows;
-        for (const quint32 window : cardinals(root(), "_NET_CLIENT_LIST"))
-            if (cardinals(window, "_NET_WM_PID").value(0) == pid)
-                windows << window;
-        return windows;
-    }
-    // The first of them, 0 while it has none.
-    xcb_window_t windowOf(qint64 pid) { return windowsOf(pid).value(0); }
-
-    // The window's frame as the window manager reports it: the client's
-    // place and size on the screen, widened by _NET_FRAME_EXTENTS.
-    QRect frame(xcb_window_t window)
-    {
-        xcb_connection_t* c = connection();
-        xcb_get_geometry_reply_t* size = xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr);
-        xcb_translate_coordinates_reply_t* place =
-            xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, window, root(), 0, 0), nullptr);
-        QRect rect;
-        if (size && place) {
-            const QList<quint32> extents = cardinals(window, "_NET_FRAME_EXTENTS");
-            const int left = extents.value(0), right = extents.value(1), top = extents.value(2), bottom = extents.value(3);
-            rect = QRect(place->dst_x - left, place->dst_y - top, size->width + left + right, size->height + top + bottom);
-        }
-        free(size);
-        free(place);
-        return rect;
-    }
-
-    bool hasState(xcb_window_t window, const char* state) { return cardinals(window, "_NET_WM_STATE").contains(atom(state)); }
-
-    // A request to the window manager about window, as pagers and taskbars send it.
-    void ask(xcb_window_t window, const char* type, std::initializer_list<quint32> data)
-    {
-        send(root(), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY, window, type, data);
-    }
-};
-
-// Waits until the frame has stood still for a moment and satisfies done; the frame then.
-template <class Done>
-QRect settledFrame(ManagedServer& x, xcb_window_t window, Done done)
-{
-    QRect last;
-    QElapsedTimer still, total;
-    still.start();
-    total.start();
-    while (total.elapsed() < timeoutMs) {
-        const QRect now = x.frame(window);
-        if (now != last) {
-            last = now;
-            still.restart();
-        } else if (still.elapsed() > 300 && done(now)) {
-            return now;
-        }
-        QTest::qWait(20);
-    }
-    return {};
-}
 
 QByteArray placeLines(QRect frame)
 {
@@ -113,38 +29,25 @@ QByteArray placeLines(QRect frame)
 class TestSettingsWm : public QObject {
     Q_OBJECT
 
-    QProcess m_server;
-    QProcess m_wm;
+    std::unique_ptr<ManagedDesktop> m_desktop;
     QByteArray m_display;
-    std::unique_ptr<ManagedServer> m_x;
+    ManagedServer* m_x = nullptr;
 
 private slots:
     void initTestCase()
     {
-        m_display = startXvfb(m_server, screen.size(), timeoutMs);
-        QVERIFY2(!m_display.isEmpty(), qPrintable("no Xvfb: " + m_server.errorString()));
-        m_x = std::make_unique<ManagedServer>(m_display);
-        QVERIFY(m_x->connected());
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(m_display));
-        m_wm.setProcessEnvironment(environment);
-        m_wm.start(QStringLiteral("openbox"), {"--sm-disable"});
-        QVERIFY(m_wm.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(m_x->managed(), timeoutMs);
+        m_desktop = std::make_unique<ManagedDesktop>(screen.size(), timeoutMs);
+        QVERIFY(m_desktop->ready());
+        m_display = m_desktop->display();
+        m_x = &m_desktop->x();
     }
-    void cleanupTestCase()
-    {
-        m_x.reset();
-        for (QProcess* process : {&m_wm, &m_server}) {
-            process->terminate();
-            process->waitForFinished();
-        }
-    }
+    void cleanupTestCase() { m_desktop.reset(); }
 
-    // A saved place that no screen shows moves onto the nearest one, wholly
-    // inside it and shrunk only where larger; a place whose title bar can
-    // still be grabbed stays as saved. Both windows: the list at start, the
-    // video window when its first movie shows it. Frames in device pixels.
+    // The list window, at start: a saved place that no screen shows moves
+    // onto the nearest one, wholly inside it and shrunk only where larger; a
+    // place whose title bar can still be grabbed stays as saved. The video
+    // window, when its first movie shows it: wholly on the screen, moved the
+    // least distance from its saved place. Frames in device pixels.
     void savedPlacesComeWithinReach_data()
     {
         QTest::addColumn<QByteArray>("places");
@@ -162,11 +65,11 @@ private slots:
         QTest::newRow("both on a monitor that is gone") << places(3000, 2000, 250, 150, 2800, 1900) << QByteArray("1")
             << QRect(1350, 1050, 250, 150) << QPoint(1600, 1200) << Qt::BottomRightCorner;
         QTest::newRow("past the left edge, title bar on the screen") << places(-40, 30, 500, 260, -200, 300) << QByteArray("1")
-            << QRect(-40, 30, 500, 260) << QPoint(-200, 300) << Qt::TopLeftCorner;
+            << QRect(-40, 30, 500, 260) << QPoint(0, 300) << Qt::TopLeftCorner;
         QTest::newRow("past the right edge, title bar on the screen") << places(1400, 100, 400, 300, 1480, 500) << QByteArray("1")
-            << QRect(1400, 100, 400, 300) << QPoint(1480, 500) << Qt::TopLeftCorner;
+            << QRect(1400, 100, 400, 300) << QPoint(1600, 500) << Qt::TopRightCorner;
         QTest::newRow("past the bottom edge, title bar on the screen") << places(100, 1150, 400, 300, 600, 1170) << QByteArray("1")
-            << QRect(100, 1150, 400, 300) << QPoint(600, 1170) << Qt::TopLeftCorner;
+            << QRect(100, 1150, 400, 300) << QPoint(600, 1200) << Qt::BottomLeftCorner;
         QTest::newRow("title bar above the top edge") << places(100, -30, 400, 300, 600, -100) << QByteArray("1")
             << QRect(100, 0, 400, 300) << QPoint(600, 0) << Qt::TopLeftCorner;
         QTest::newRow("title bar off the right edge but for 99 pixels") << places(1501, 100, 400, 300, 1501, 600) << QByteArray("1")
@@ -226,9 +129,7 @@ private slots:
         const QRect videoFrame = settledFrame(*m_x, videoWindow, [&](QRect frame) { return near(corner(frame), videoAt); });
         QVERIFY2(near(corner(videoFrame), videoAt), qPrintable(QStringLiteral("video window at %1,%2 %3x%4")
             .arg(videoFrame.x()).arg(videoFrame.y()).arg(videoFrame.width()).arg(videoFrame.height())));
-        // Moved, it lies wholly on the screen.
-        if (videoCorner != Qt::TopLeftCorner)
-            QVERIFY(screen.adjusted(-slack, -slack, slack, slack).contains(videoFrame));
+        QVERIFY(screen.adjusted(-slack, -slack, slack, slack).contains(videoFrame));
 
         m_x->ask(listWindow, "_NET_CLOSE_WINDOW", {0, 2});
         QVERIFY(kavelo.waitForFinished(timeoutMs));
@@ -296,9 +197,9 @@ private slots:
                     QVERIFY(xdotool({"key", "Down", "Down", "Return"}, m_display));
                     if (trayHost.state() == QProcess::Running) {
                         QTRY_VERIFY_WITH_TIMEOUT(m_x->windowOf(kavelo.processId()) == 0, timeoutMs);
-                        QTRY_COMPARE_WITH_TIMEOUT(m_x->windowState(window), withdrawnState, timeoutMs);
+                        QTRY_COMPARE_WITH_TIMEOUT(m_x->windowState(window), ManagedServer::withdrawnState, timeoutMs);
                     } else {
-                        QTRY_COMPARE_WITH_TIMEOUT(m_x->windowState(window), iconicState, timeoutMs);
+                        QTRY_COMPARE_WITH_TIMEOUT(m_x->windowState(window), ManagedServer::iconicState, timeoutMs);
                         QCOMPARE(m_x->windowOf(kavelo.processId()), window);
                         QCOMPARE(settledFrame(*m_x, window, [](QRect) { return true; }), expected);
                     }

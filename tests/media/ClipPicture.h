@@ -24,13 +24,16 @@ struct ClipPicture {
         return shot.size() == pixels ? shot : QImage();
     }
 
-    // Reads the picture drawn at the top-left of widget, whose natural size is size.
-    static ClipPicture onScreen(const QWidget& widget, QSize size)
+    // Reads the picture drawn at the top-left of widget, size device pixels large.
+    static ClipPicture onScreen(const QWidget& widget, QSize size) { return read(grab(widget, size)); }
+
+    // Reads a frame that fills shot.
+    static ClipPicture read(const QImage& shot)
     {
-        const QImage shot = grab(widget, size);
         ClipPicture picture;
         if (shot.isNull())
             return picture;
+        const QSize size = shot.size();
         picture.colour = shot.pixelColor(size.width() / 2, size.height() / 4);
         picture.frame = 0;
         for (int bit = 0; bit < 8; ++bit) {

@@ -2,7 +2,6 @@
 #include "ClipPicture.h"
 #include "Clips.h"
 #include "desktop/VideoPanel.h"
-#include "desktop/WindowPlace.h"
 #include "Kavelodisp/TForm2.h"
 #include "media/MediaPlayer.h"
 #include "media/MpvBackend.h"
@@ -144,36 +143,60 @@ private slots:
         QVERIFY2(window.seen == expected, qPrintable(window.seen.join(" / ")));
     }
 
-    // A window made smaller than the picture shows its top-left part at the
-    // natural size, and plays on. Scaled down, the frame number's bars would
-    // show in the lower half.
-    void smallerWindowCropsThePicture_data() { addOutputRows(); }
-    void smallerWindowCropsThePicture()
+    // The picture fills the window at the movie's shape, centred, with black
+    // beside it, and follows each resize, paused too. Cropped instead of
+    // scaled, a smaller window would show only blue, and no frame number.
+    void pictureFollowsTheWindow_data() { addOutputRows(); }
+    void pictureFollowsTheWindow()
     {
         QFETCH(VideoOutput, output);
         BlueClip clip(output);
         Watcher& window = clip.window;
         MediaPlayer& player = clip.player;
-        QCOMPARE(player.DisplayRect().size(), QSize(240, 180));
-        // The colour ends at the picture's middle line, 90 (its last rows blend into the black below).
-        const QSize topHalfQuarter(120, 90);
-        window.resize(topHalfQuarter / window.devicePixelRatioF());
+        const QSize natural(240, 180);
+        QCOMPARE(player.DisplayRect().size(), natural);
+        window.resize(natural);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        const auto allBlue = [&] {
-            const QImage shot = ClipPicture::grab(*window.panel, topHalfQuarter);
-            if (shot.isNull())
-                return false;
-            for (const QPoint at : {QPoint(0, 0), QPoint(119, 0), QPoint(60, 45), QPoint(0, 85), QPoint(119, 85)}) {
-                if (!ClipPicture{shot.pixelColor(at)}.shows(Qt::blue))
-                    return false;
-            }
-            return true;
-        };
-        QTRY_VERIFY(allBlue());
+        const qreal ratio = window.devicePixelRatioF();
         player.Play();
-        QTRY_VERIFY(player.Position() > 5);
-        QVERIFY(allBlue());
+        QTRY_VERIFY(ClipPicture::onScreen(*window.panel, natural * ratio).frame > 5);
+        player.Pause();
+        // The frame that stands once the pause has taken hold.
+        int paused = -1;
+        QTRY_VERIFY([&] {
+            const int now = ClipPicture::onScreen(*window.panel, natural * ratio).frame;
+            return std::exchange(paused, now) == now;
+        }());
+        QVERIFY(paused > 5);
+
+        for (const QSize size : {QSize(120, 90), QSize(480, 180), QSize(240, 360), QSize(600, 450)}) {
+            window.resize(size);
+            const double scale = std::min(double(size.width()) / natural.width(), double(size.height()) / natural.height());
+            const QSize picture = natural * scale * ratio;
+            const QRect inPanel(QPoint((size.width() * ratio - picture.width()) / 2, (size.height() * ratio - picture.height()) / 2),
+                                picture);
+            const auto shows = [&] {
+                const QImage shot = ClipPicture::grab(*window.panel, size * ratio);
+                if (shot.isNull())
+                    return false;
+                // A little inside the picture's edges: they blend with the black beside them.
+                const ClipPicture inside = ClipPicture::read(shot.copy(inPanel.adjusted(2, 2, -2, -2)));
+                if (!inside.shows(Qt::blue) || inside.frame != paused)
+                    return false;
+                const QPoint besides[] = {QPoint(inPanel.left() / 2, shot.height() / 2),
+                                          QPoint((inPanel.right() + shot.width()) / 2, shot.height() / 2),
+                                          QPoint(shot.width() / 2, inPanel.top() / 2),
+                                          QPoint(shot.width() / 2, (inPanel.bottom() + shot.height()) / 2)};
+                for (const QPoint at : besides) {
+                    if (!inPanel.adjusted(-2, -2, 2, 2).contains(at) && shot.pixelColor(at).lightness() > 16)
+                        return false;
+                }
+                return true;
+            };
+            QTRY_VERIFY2(shows(), qPrintable(QStringLiteral("%1x%2").arg(size.width()).arg(size.height())));
+        }
+        QCOMPARE(player.Mode(), int(MediaPlayer::mpPaused));
     }
 
     // A window the picture's size plays it to the end and shows it to its
@@ -197,7 +220,7 @@ private slots:
         player.setFileName(clip.toLocal8Bit());
         player.Open();
         QCOMPARE(player.DisplayRect().size(), picture);
-        resizeClient(window, picture);
+        window.resize(picture);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         player.Play();
@@ -211,7 +234,7 @@ private slots:
         }
     }
 
-    // The video window itself shows the movie's picture, 1:1 in device pixels.
+    // The video window itself shows the movie's whole picture, at the device's resolution.
     void videoWindowShowsTheMovie_data() { addOutputRows(); }
     void videoWindowShowsTheMovie()
     {
@@ -222,7 +245,9 @@ private slots:
         program.select(0);
         program.f1.ListBox1DblClick();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
-        const auto shown = [&] { return ClipPicture::onScreen(*part<QWidget>(form, "Panel1"), QSize(240, 180)); };
+        QCOMPARE(form.size(), QSize(240, 180));
+        const QWidget& panel = *part<QWidget>(form, "Panel1");
+        const auto shown = [&] { return ClipPicture::onScreen(panel, panel.size() * panel.devicePixelRatioF()); };
         QTRY_VERIFY(shown().frame > 5);
         QVERIFY(shown().shows(Qt::blue));
 

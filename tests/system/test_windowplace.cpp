@@ -58,6 +58,47 @@ private slots:
         QCOMPARE(kavelo::frameWithinReach(saved.topLeft(), saved.size(), areas).value_or(QRect()), placed);
     }
 
+    // Where the video window shows a picture: its size in logical pixels
+    // where the frame fits, else the largest of its shape that does; moved the
+    // least distance that puts the frame inside the area it shares most with.
+    void fittedClient_data()
+    {
+        QTest::addColumn<QList<QRect>>("areas");
+        QTest::addColumn<QPoint>("topLeft");
+        QTest::addColumn<QSize>("picture");
+        QTest::addColumn<QRect>("client");
+        const QList<QRect> one{screen};
+        const QList<QRect> laptop{QRect(0, 0, 1280, 720)};
+        QTest::newRow("fits where saved") << one << QPoint(50, 60) << QSize(320, 240) << QRect(51, 80, 320, 240);
+        QTest::newRow("fits exactly") << QList<QRect>{QRect(0, 0, 322, 264)} << QPoint(0, 0) << QSize(320, 240)
+                                      << QRect(1, 20, 320, 240);
+        QTest::newRow("1080p on a laptop: height bounds it") << laptop << QPoint(0, 0) << QSize(1920, 1080)
+                                                             << QRect(1, 20, 1237, 696);
+        QTest::newRow("wide on a tall screen: width bounds it") << QList<QRect>{QRect(0, 0, 602, 1000)} << QPoint(0, 0)
+                                                                << QSize(1000, 500) << QRect(1, 20, 600, 300);
+        QTest::newRow("past the right edge") << laptop << QPoint(1100, 200) << QSize(320, 240) << QRect(959, 220, 320, 240);
+        QTest::newRow("past the left and top edges") << laptop << QPoint(-50, -10) << QSize(320, 240) << QRect(1, 20, 320, 240);
+        QTest::newRow("shrunk and moved") << laptop << QPoint(600, 300) << QSize(1920, 1080) << QRect(42, 20, 1237, 696);
+        QTest::newRow("on a monitor that is gone") << one << QPoint(3000, 2000) << QSize(320, 240) << QRect(1279, 956, 320, 240);
+        QTest::newRow("mostly on the right monitor") << QList<QRect>{screen, right} << QPoint(1500, 300) << QSize(640, 480)
+                                                     << QRect(1601, 320, 640, 480);
+        QTest::newRow("beside the right monitor's top") << QList<QRect>{screen, right} << QPoint(2000, 50) << QSize(320, 240)
+                                                        << QRect(2001, 220, 320, 240);
+        QTest::newRow("a panel's edge: the available area") << QList<QRect>{QRect(0, 30, 1280, 690)} << QPoint(0, 0)
+                                                            << QSize(1920, 1080) << QRect(1, 50, 1184, 666);
+        QTest::newRow("no screen at all") << QList<QRect>{} << QPoint(3000, 2000) << QSize(320, 240) << QRect(3001, 2020, 320, 240);
+    }
+    void fittedClient()
+    {
+        QFETCH(QList<QRect>, areas);
+        QFETCH(QPoint, topLeft);
+        QFETCH(QSize, picture);
+        QFETCH(QRect, client);
+        // openbox's frame: a border of 1, a title bar of 19 above it and a handle of 3 below.
+        const QMargins frame(1, 20, 1, 4);
+        QCOMPARE(kavelo::fittedClient(topLeft, picture, frame, areas), client);
+    }
+
     // Any int a settings file holds: no overflow, and the frame lands inside.
     void extremeValues_data()
     {
@@ -76,6 +117,12 @@ private slots:
         QVERIFY(placed);
         QVERIFY(!placed->isEmpty());
         QVERIFY(screen.contains(*placed));
+        // A picture always has a size.
+        if (size.isEmpty())
+            return;
+        const QRect client = kavelo::fittedClient(topLeft, size, QMargins(1, 20, 1, 4), {screen});
+        QVERIFY(!client.isEmpty());
+        QVERIFY(screen.contains(client));
     }
 };
 
