@@ -51,6 +51,9 @@ const char* const options[][2] = {
     // Its fast path converts colours only, with no scaling at the natural
     // size: about a fifth of the CPU time of the accurate one.
     {"sws-fast", "yes"},
+    // Scaled to the window, bilinear costs two thirds of the bicubic default
+    // (1080p into 1280x720), and widens its filter when it shrinks a picture.
+    {"sws-scaler", "bilinear"},
     // A volume mixer shows the program, not the engine.
     {"audio-client-name", "Kavelo"},
 };
