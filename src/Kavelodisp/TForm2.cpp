@@ -43,8 +43,9 @@ void TForm2::FormCreate()
 void TForm2::showOpened(QSize picture, const QByteArray& fullPath)
 {
     // The movie's size in logical pixels, as far as the screen it opens on has
-    // room; the surface scales the picture to whatever size the window is.
-    if (!picture.isEmpty()) {
+    // room; the surface scales the picture to whatever size the window is, so
+    // a window the user maximized or made full screen stays so.
+    if (!picture.isEmpty() && !(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) {
         fitToPicture(*this, m_placed ? frameBounds(*this).topLeft() : m_place, picture);
         m_placed = true;
     }

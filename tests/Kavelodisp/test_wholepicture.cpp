@@ -4,7 +4,8 @@
 // case) plays a clip with coloured strips along its right and bottom edges,
 // and a screenshot of the video window tells the whole picture from a
 // cropped one. The window manager resizes, maximizes and makes it full
-// screen as a user asks it to.
+// screen as a user asks it to, and such a window stays so when the list
+// moves on to the next movie.
 #include "ByteFiles.h"
 #include "Clips.h"
 #include "ManagedServer.h"
@@ -25,7 +26,7 @@ QString stripedClip(const QTemporaryDir& folder, QSize size)
 {
     const QString path = folder.filePath(QStringLiteral("%1x%2.mpg").arg(size.width()).arg(size.height()));
     const QString source =
-        QStringLiteral("color=c=blue:s=%1x%2:r=25:d=1,"
+        QStringLiteral("color=c=blue:s=%1x%2:r=25:d=3,"
                        "drawbox=x=iw*7/8:y=0:w=iw/8:h=ih:color=red:t=fill,"
                        "drawbox=x=0:y=ih*7/8:w=iw*7/8:h=ih/8:color=lime:t=fill")
             .arg(size.width()).arg(size.height());
@@ -95,18 +96,24 @@ private slots:
         QTest::addColumn<QPoint>("saved");
         // What the user has the window manager do: "" nothing, "WxH" a resize, "maximized" or "fullscreen".
         QTest::addColumn<QString>("change");
+        // The list then moves on to a second movie.
+        QTest::addColumn<bool>("thenNext");
         const QSize laptop(1280, 720), monitor(1600, 1200);
-        QTest::newRow("1080p on a 1280x720 screen") << laptop << 1.0 << QSize(1920, 1080) << QPoint(0, 0) << QString();
-        QTest::newRow("1080p on a 1080p screen at scale 1.5") << QSize(1920, 1080) << 1.5 << QSize(1920, 1080) << QPoint(40, 40) << QString();
-        QTest::newRow("resized smaller than the movie") << monitor << 1.0 << QSize(640, 360) << QPoint(100, 100) << QStringLiteral("400x400");
-        QTest::newRow("resized wider than the movie") << monitor << 1.0 << QSize(640, 360) << QPoint(100, 100) << QStringLiteral("1200x500");
-        QTest::newRow("maximized") << monitor << 1.0 << QSize(640, 360) << QPoint(100, 100) << QStringLiteral("maximized");
-        QTest::newRow("full screen") << laptop << 1.0 << QSize(640, 360) << QPoint(100, 100) << QStringLiteral("fullscreen");
-        QTest::newRow("scale 1") << monitor << 1.0 << QSize(320, 240) << QPoint(50, 60) << QString();
-        QTest::newRow("scale 1.5") << monitor << 1.5 << QSize(320, 240) << QPoint(50, 60) << QString();
-        QTest::newRow("scale 2") << monitor << 2.0 << QSize(320, 240) << QPoint(50, 60) << QString();
-        QTest::newRow("saved near the right edge") << laptop << 1.0 << QSize(320, 240) << QPoint(1100, 200) << QString();
-        QTest::newRow("saved near the bottom right corner, scale 2") << monitor << 2.0 << QSize(320, 240) << QPoint(700, 500) << QString();
+        QTest::newRow("1080p on a 1280x720 screen") << laptop << 1.0 << QSize(1920, 1080) << QPoint(0, 0) << QString() << false;
+        QTest::newRow("1080p on a 1080p screen at scale 1.5") << QSize(1920, 1080) << 1.5 << QSize(1920, 1080) << QPoint(40, 40) << QString() << false;
+        QTest::newRow("resized smaller than the movie") << monitor << 1.0 << QSize(640, 360) << QPoint(100, 100) << QStringLiteral("400x400") << false;
+        QTest::newRow("resized wider than the movie") << monitor << 1.0 << QSize(640, 360) << QPoint(100, 100) << QStringLiteral("1200x500") << false;
+        QTest::newRow("maximized") << monitor << 1.0 << QSize(640, 360) << QPoint(100, 100) << QStringLiteral("maximized") << false;
+        QTest::newRow("full screen") << laptop << 1.0 << QSize(640, 360) << QPoint(100, 100) << QStringLiteral("fullscreen") << false;
+        QTest::newRow("scale 1") << monitor << 1.0 << QSize(320, 240) << QPoint(50, 60) << QString() << false;
+        QTest::newRow("scale 1.5") << monitor << 1.5 << QSize(320, 240) << QPoint(50, 60) << QString() << false;
+        QTest::newRow("scale 2") << monitor << 2.0 << QSize(320, 240) << QPoint(50, 60) << QString() << false;
+        QTest::newRow("maximized, then the next movie") << monitor << 1.0 << QSize(640, 360) << QPoint(100, 100)
+                                                        << QStringLiteral("maximized") << true;
+        QTest::newRow("full screen, then the next movie") << laptop << 1.0 << QSize(640, 360) << QPoint(100, 100)
+                                                          << QStringLiteral("fullscreen") << true;
+        QTest::newRow("saved near the right edge") << laptop << 1.0 << QSize(320, 240) << QPoint(1100, 200) << QString() << false;
+        QTest::newRow("saved near the bottom right corner, scale 2") << monitor << 2.0 << QSize(320, 240) << QPoint(700, 500) << QString() << false;
     }
     void wholePictureOnEveryScreen()
     {
@@ -115,8 +122,11 @@ private slots:
         QFETCH(QSize, movie);
         QFETCH(QPoint, saved);
         QFETCH(QString, change);
+        QFETCH(bool, thenNext);
         const QString clip = stripedClip(m_clips, movie);
         QVERIFY(!clip.isEmpty());
+        const QString next = m_clips.filePath(QStringLiteral("next.mpg"));
+        QVERIFY(!thenNext || QFile::exists(next) || QFile::copy(clip, next));
         ManagedDesktop desktop(screen, timeoutMs);
         QVERIFY(desktop.ready());
         ManagedServer& x = desktop.x();
@@ -127,8 +137,10 @@ private slots:
         const QString program = folder.filePath(QStringLiteral("kavelo"));
         QVERIFY(QFile::copy(QStringLiteral(KAVELO_EXECUTABLE), program));
         const QString settingsPath = folder.filePath(QStringLiteral("kavelo.ini"));
-        writeBytes(settingsPath, "[SYSTEM]\nX2=" + QByteArray::number(saved.x()) + "\nY2=" + QByteArray::number(saved.y()) +
-                                     "\nNext=0\nRep=0\n[FILE]\nNum=1\nF0=" + QFile::encodeName(clip) + '\n');
+        const QByteArray list = thenNext ? "Next=1\nRep=0\n[FILE]\nNum=2\nF0=" + QFile::encodeName(clip) + "\nF1=" + QFile::encodeName(next)
+                                         : "Next=0\nRep=0\n[FILE]\nNum=1\nF0=" + QFile::encodeName(clip);
+        writeBytes(settingsPath, "[SYSTEM]\nX2=" + QByteArray::number(saved.x()) + "\nY2=" + QByteArray::number(saved.y()) + '\n' +
+                                     list + '\n');
         QProcess kavelo;
         QProcessEnvironment environment = desktop.environment();
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
@@ -182,6 +194,12 @@ private slots:
             frame = settledFrame(x, video, [](QRect) { return true; });
         }
         QVERIFY2(screenArea.adjusted(-slack, -slack, slack, slack).contains(frame), qPrintable(describe(frame)));
+        if (thenNext) {
+            QVERIFY2(!x.title(video).contains(u"next.mpg"), "the next movie came before the window manager's change");
+            QTRY_VERIFY_WITH_TIMEOUT(x.title(video).contains(u"next.mpg"), timeoutMs);
+            QCOMPARE(settledFrame(x, video, [](QRect) { return true; }), frame);
+            QVERIFY(x.hasState(video, change == u"maximized" ? "_NET_WM_STATE_MAXIMIZED_HORZ" : "_NET_WM_STATE_FULLSCREEN"));
+        }
 
         // The whole picture, every time the window changes, the movie standing at its end.
         QString faults;

@@ -85,6 +85,17 @@ public:
         return image;
     }
 
+    // The window's title, as a window manager shows it.
+    QString title(xcb_window_t window)
+    {
+        xcb_get_property_reply_t* reply = xcb_get_property_reply(connection(),
+            xcb_get_property(connection(), 0, window, atom("_NET_WM_NAME"), atom("UTF8_STRING"), 0, 1024), nullptr);
+        const QString text = reply ? QString::fromUtf8(static_cast<const char*>(xcb_get_property_value(reply)),
+                                                       xcb_get_property_value_length(reply)) : QString();
+        free(reply);
+        return text;
+    }
+
     bool hasState(xcb_window_t window, const char* state) { return cardinals(window, "_NET_WM_STATE").contains(atom(state)); }
 
     // A request to the window manager about window, as pagers and taskbars send it.
