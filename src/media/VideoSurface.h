@@ -22,10 +22,11 @@ namespace kavelo {
 // display panel. It holds libmpv's render context, from its start to its end.
 // The picture fills the window at the movie's shape, centred, at the
 // device's resolution; it is drawn when a new frame comes and when the window
-// is exposed or resized, so a paused movie follows the window too. While the window is hidden each frame is still taken (mpv
-// would otherwise wait for it) but not drawn; for OpenGL the context can be
-// made current on an offscreen surface for that, and so the render context
-// can be freed whether or not the window was ever shown.
+// is exposed or resized, so a paused movie follows the window too. While the
+// window is hidden each frame is still taken (mpv would otherwise wait for
+// it) but not drawn; for OpenGL the context can be made current on an
+// offscreen surface for that, and so the render context can be freed whether
+// or not the window was ever shown.
 // Mouse events go on to the panel and keys to the panel's window, as if
 // this window were not there.
 class VideoSurface final : public QWindow {

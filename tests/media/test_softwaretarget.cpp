@@ -96,8 +96,8 @@ class TestSoftwareTarget : public QObject {
 private slots:
     // Every frame lands inside the window's image whatever its size: a width
     // of each class modulo 16, even and odd heights, an image a pixel larger
-    // or smaller than the picture (as a scaled screen rounds it), one far
-    // larger than a screen.
+    // or smaller than the picture (as a scaled screen rounds it), half its
+    // size, one far larger than a screen.
     void writesNothingOutsideTheImage_data()
     {
         QTest::addColumn<QSize>("picture");
@@ -125,9 +125,11 @@ private slots:
         QVERIFY(played.ended);
         QVERIFY2(played.frames >= 5, qPrintable(QString::number(played.frames)));
         QVERIFY(guarded.untouchedBefore());
-        // The picture itself arrived, red to the image's last pixel it covers.
-        const QPoint last(std::min(picture.width(), target.width()) - 1, std::min(picture.height(), target.height()) - 1);
-        for (const QPoint at : {QPoint(0, 0), last}) {
+        // The picture itself arrived, scaled to fill the image: red near each
+        // of its corners (within a pixel of them lies the edge of the picture
+        // where the shapes differ by a fraction of one).
+        const QRect inside = QRect(QPoint(0, 0), target).adjusted(2, 2, -2, -2);
+        for (const QPoint at : {inside.topLeft(), inside.bottomRight(), inside.center()}) {
             const QColor colour = guarded.image.pixelColor(at);
             QVERIFY2(colour.red() > 200 && colour.green() < 60 && colour.blue() < 60, qPrintable(colour.name()));
         }
