@@ -179,9 +179,11 @@ void placeFrame(QWidget& window, QPoint topLeft, std::optional<QSize> size)
 
 QRect fittedClient(QPoint topLeft, QSize picture, QMargins frame, const QList<QRect>& areas)
 {
-    // A saved place may be anything an int holds; so far off, every screen is as far.
+    // A saved place may be anything an int holds: so far off, every screen is
+    // as far, and no picture is that large.
     constexpr int farOff = 1 << 24;
     topLeft = QPoint(std::clamp(topLeft.x(), -farOff, farOff), std::clamp(topLeft.y(), -farOff, farOff));
+    picture = picture.boundedTo(QSize(farOff, farOff));
     const QSize margins(frame.left() + frame.right(), frame.top() + frame.bottom());
     QRect client(topLeft + QPoint(frame.left(), frame.top()), picture);
     const QRect* area = areaOf(QRect(topLeft, picture + margins), areas);
