@@ -26,7 +26,7 @@ QString stripedClip(const QTemporaryDir& folder, QSize size)
 {
     const QString path = folder.filePath(QStringLiteral("%1x%2.mpg").arg(size.width()).arg(size.height()));
     const QString source =
-        QStringLiteral("color=c=blue:s=%1x%2:r=25:d=3,"
+        QStringLiteral("color=c=blue:s=%1x%2:r=25:d=5,"
                        "drawbox=x=iw*7/8:y=0:w=iw/8:h=ih:color=red:t=fill,"
                        "drawbox=x=0:y=ih*7/8:w=iw*7/8:h=ih/8:color=lime:t=fill")
             .arg(size.width()).arg(size.height());
