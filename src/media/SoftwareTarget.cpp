@@ -3,6 +3,8 @@
 
 #include "media/MpvLibrary.h"
 
+#include <QPainter>
+
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -44,18 +46,27 @@ void SoftwareTarget::render(mpv_render_context* render, QImage& image)
 {
     if (image.isNull())
         return;
-    if (meetsContract(image)) {
+    const bool writable = mpvFormat(image.format());
+    if (writable && meetsContract(image)) {
         renderInPlace(render, image);
         return;
     }
-    if (m_buffer.size() != image.size() || m_buffer.format() != image.format())
-        m_buffer = alignedImage(image.size(), image.format());
+    const QImage::Format format = writable ? image.format() : QImage::Format_RGB32;
+    if (m_buffer.size() != image.size() || m_buffer.format() != format)
+        m_buffer = alignedImage(image.size(), format);
     if (m_buffer.isNull())
         return;
     renderInPlace(render, m_buffer);
-    const qsizetype line = qsizetype(image.width()) * 4;
-    for (int y = 0; y < image.height(); ++y)
-        std::memcpy(image.scanLine(y), m_buffer.constScanLine(y), line);
+    if (writable) {
+        const qsizetype line = qsizetype(image.width()) * 4;
+        for (int y = 0; y < image.height(); ++y)
+            std::memcpy(image.scanLine(y), m_buffer.constScanLine(y), line);
+        return;
+    }
+    m_buffer.setDevicePixelRatio(image.devicePixelRatio());
+    QPainter painter(&image);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(QPoint(0, 0), m_buffer);
 }
 
 void SoftwareTarget::renderInPlace(mpv_render_context* render, QImage& image)

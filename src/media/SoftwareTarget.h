@@ -13,15 +13,15 @@ namespace kavelo {
 // past the end of a line, and past the end of the image after the last one
 // (a window 600 pixels wide corrupted the heap). A window's own image has
 // lines of width × 4 bytes: it meets that only at widths that are multiples
-// of 16 and on an aligned address. Any other image is drawn through a buffer
-// of ours that meets it, then copied.
+// of 16 and on an aligned address. Any other image, or one of a format mpv
+// cannot write (an X11 window's is premultiplied ARGB), is drawn through a
+// buffer of ours that meets it, kept from frame to frame, then copied.
 class SoftwareTarget {
 public:
     // mpv's name for the byte layout of a 32-bit image format it can write; null for others.
     static const char* mpvFormat(QImage::Format format);
 
-    // Renders the current frame into image, which must be of a format mpv
-    // can write, at its top left, writing nothing outside it.
+    // Renders the current frame into image at its top left, writing nothing outside it.
     void render(mpv_render_context* render, QImage& image);
 
 private:

@@ -9,7 +9,6 @@
 #include <QMouseEvent>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
-#include <QPainter>
 #include <QStyleHints>
 #include <mpv/render_gl.h>
 
@@ -166,18 +165,10 @@ void VideoSurface::drawSoftware(bool shown)
     if (m_store->size() != area.size())
         m_store->resize(area.size());
     m_store->beginPaint(area);
-    // Under X11 the backing store is an image in memory shared with the server: the picture is written
-    // there, unless its layout is one mpv cannot write.
+    // Every raster backing store paints into an image (under X11 one in memory shared with the server).
     QPaintDevice* device = m_store->paintDevice();
-    auto* image = device->devType() == QInternal::Image ? static_cast<QImage*>(device) : nullptr;
-    if (image && SoftwareTarget::mpvFormat(image->format())) {
-        m_target.render(m_render, *image);
-    } else {
-        QImage frame(area.size() * devicePixelRatio(), QImage::Format_RGB32);
-        m_target.render(m_render, frame);
-        frame.setDevicePixelRatio(devicePixelRatio());
-        QPainter(device).drawImage(QPoint(0, 0), frame);
-    }
+    if (device->devType() == QInternal::Image)
+        m_target.render(m_render, *static_cast<QImage*>(device));
     m_store->endPaint();
     m_store->flush(area);
 }

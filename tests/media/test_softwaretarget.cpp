@@ -12,17 +12,18 @@
 using namespace kavelo;
 
 namespace {
-// An image laid out as a window's own: lines of width × 4 bytes, nothing
-// after the last one. A protected page follows it, so a write past its end
+// An image laid out as a window's own: lines of width × its pixel's bytes,
+// nothing after the last one. A protected page follows it, so a write past its end
 // faults at once; the bytes before it hold a pattern that must stay.
 class GuardedImage {
 public:
     static constexpr uchar pattern = 0xa5;
 
-    explicit GuardedImage(QSize size)
+    explicit GuardedImage(QSize size, QImage::Format format = QImage::Format_RGB32)
     {
         const size_t page = size_t(sysconf(_SC_PAGESIZE));
-        const size_t bytes = size_t(size.width()) * 4 * size.height();
+        const size_t line = size_t(size.width()) * QImage::toPixelFormat(format).bitsPerPixel() / 8;
+        const size_t bytes = line * size.height();
         m_length = (bytes + page - 1) / page * page + page;
         m_map = static_cast<uchar*>(mmap(nullptr, m_length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
         if (m_map == MAP_FAILED)
@@ -30,7 +31,7 @@ public:
         mprotect(m_map + m_length - page, page, PROT_NONE);
         m_start = m_map + m_length - page - bytes;
         memset(m_map, pattern, m_start - m_map);
-        image = QImage(m_start, size.width(), size.height(), size.width() * 4, QImage::Format_RGB32);
+        image = QImage(m_start, size.width(), size.height(), qsizetype(line), format);
     }
     ~GuardedImage() { munmap(m_map, m_length); }
 
@@ -46,6 +47,23 @@ private:
     uchar* m_start = nullptr;
     size_t m_length = 0;
 };
+
+// Whether image shows colours at the points given as fractions of its size,
+// opaque.
+bool shows(const QImage& image, const QList<std::pair<QPointF, QColor>>& expected)
+{
+    for (const auto& [fraction, wanted] : expected) {
+        const QPoint at(int(fraction.x() * (image.width() - 1)), int(fraction.y() * (image.height() - 1)));
+        const QColor colour = image.pixelColor(at);
+        const bool near = std::abs(colour.red() - wanted.red()) < 60 && std::abs(colour.green() - wanted.green()) < 60 &&
+                          std::abs(colour.blue() - wanted.blue()) < 60 && colour.alpha() == 255;
+        if (!near) {
+            qWarning("%s at %d,%d, not %s", qPrintable(colour.name(QColor::HexArgb)), at.x(), at.y(), qPrintable(wanted.name()));
+            return false;
+        }
+    }
+    return true;
+}
 
 struct Played {
     int frames = 0;
@@ -128,11 +146,51 @@ private slots:
         // The picture itself arrived, scaled to fill the image: red near each
         // of its corners (within a pixel of them lies the edge of the picture
         // where the shapes differ by a fraction of one).
-        const QRect inside = QRect(QPoint(0, 0), target).adjusted(2, 2, -2, -2);
-        for (const QPoint at : {inside.topLeft(), inside.bottomRight(), inside.center()}) {
-            const QColor colour = guarded.image.pixelColor(at);
-            QVERIFY2(colour.red() > 200 && colour.green() < 60 && colour.blue() < 60, qPrintable(colour.name()));
-        }
+        const double near = 2.0 / std::min(target.width(), target.height());
+        QVERIFY(shows(guarded.image, {{{near, near}, Qt::red}, {{1 - near, 1 - near}, Qt::red}, {{0.5, 0.5}, Qt::red}}));
+    }
+
+    // A window's image in each format a platform may hand over: as it is, or
+    // drawn through the buffer when mpv cannot write it. X11 gives opaque
+    // windows premultiplied ARGB; a scaled screen's image counts device
+    // pixels, and the whole picture must fill it, not a corner.
+    void drawsIntoEveryWindowFormat_data()
+    {
+        QTest::addColumn<QImage::Format>("format");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<qreal>("pixelRatio");
+        QTest::newRow("RGB32, in place") << QImage::Format_RGB32 << QSize(320, 240) << 1.0;
+        QTest::newRow("RGBX8888, in place") << QImage::Format_RGBX8888 << QSize(320, 240) << 1.0;
+        QTest::newRow("RGBX8888, unaligned") << QImage::Format_RGBX8888 << QSize(300, 225) << 1.0;
+        QTest::newRow("premultiplied ARGB") << QImage::Format_ARGB32_Premultiplied << QSize(320, 240) << 1.0;
+        QTest::newRow("premultiplied ARGB, unaligned") << QImage::Format_ARGB32_Premultiplied << QSize(300, 225) << 1.0;
+        QTest::newRow("premultiplied ARGB, scale 2") << QImage::Format_ARGB32_Premultiplied << QSize(640, 480) << 2.0;
+        QTest::newRow("RGB888") << QImage::Format_RGB888 << QSize(300, 225) << 1.0;
+        QTest::newRow("RGB16") << QImage::Format_RGB16 << QSize(320, 240) << 1.0;
+    }
+    void drawsIntoEveryWindowFormat()
+    {
+        QFETCH(QImage::Format, format);
+        QFETCH(QSize, size);
+        QFETCH(qreal, pixelRatio);
+        QTemporaryDir folder;
+        // Red, its bottom right quarter blue.
+        const QString clip = folder.filePath(QStringLiteral("quartered.mpg"));
+        QVERIFY(makeClip({"-f", "lavfi", "-i",
+                          "color=c=red:s=320x240:r=25:d=1,drawbox=x=iw/2:y=ih/2:w=iw/2:h=ih/2:color=blue:t=fill",
+                          "-c:v", "mpeg1video", "-q:v", "2", clip}));
+        GuardedImage guarded(size, format);
+        guarded.image.setDevicePixelRatio(pixelRatio);
+        const Played played = playInto(clip, guarded.image);
+        QVERIFY(played.ended);
+        QVERIFY2(played.frames >= 5, qPrintable(QString::number(played.frames)));
+        QVERIFY(guarded.untouchedBefore());
+        QVERIFY(shows(guarded.image, {{{0.05, 0.05}, Qt::red},
+                                      {{0.95, 0.05}, Qt::red},
+                                      {{0.05, 0.95}, Qt::red},
+                                      {{0.45, 0.45}, Qt::red},
+                                      {{0.55, 0.55}, Qt::blue},
+                                      {{0.95, 0.95}, Qt::blue}}));
     }
 
     // A movie whose size changes within the file: an elementary stream of
