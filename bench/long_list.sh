@@ -38,7 +38,8 @@ for clip in "160x120 mpeg1video mpg 2" "320x240 mpeg4 avi 3" "640x480 mpeg2video
 done
 
 # Samples PID every second for SECONDS into FILE: time, opens so far (a new
-# clip's name in a caption), RSS and private dirty in KiB.
+# clip's name in a caption), RSS and private dirty in KiB, CPU time so far in
+# clock ticks.
 sample() {
     local pid=$1 file=$2 start=$SECONDS opens=0 last="" now name
     while (( SECONDS - start < seconds )) && kill -0 "$pid" 2>/dev/null; do
@@ -46,8 +47,8 @@ sample() {
                    xdotool getwindowname "$window"; done | grep -o 'clip[0-9]*' | head -1 || true)
         if [[ -n $name && $name != "$last" ]]; then opens=$((opens + 1)); last=$name; fi
         now=$((SECONDS - start))
-        awk -v t="$now" -v o="$opens" '/^Rss:/ {r = $2} /^Private_Dirty:/ {d = $2} END {print t, o, r, d}' \
-            "/proc/$pid/smaps_rollup" >>"$file"
+        awk -v t="$now" -v o="$opens" -v c="$(awk '{print $14 + $15}' "/proc/$pid/stat")" \
+            '/^Rss:/ {r = $2} /^Private_Dirty:/ {d = $2} END {print t, o, r, d, c}' "/proc/$pid/smaps_rollup" >>"$file"
         sleep 1
     done
 }
@@ -93,22 +94,24 @@ run_mpv() {
 }
 
 # Peak RSS and private dirty over the last third, in MiB, the opens so far,
-# and how much the peak RSS grew from the middle third to the last, per 100
-# opens of the last third (each third plays the whole list several times, so
+# how much the peak RSS grew from the middle third to the last, per 100
+# opens of the last third, and the CPU seconds of the whole run (each third plays the whole list several times, so
 # its peak does not depend on which clip was playing at one moment).
 summary() {
     awk -v middle=$((seconds / 3)) -v last=$((seconds * 2 / 3)) '
         $1 >= middle && $1 < last { if ($3 > m) m = $3 }
         $1 >= last { if (!n++) o0 = $2; if ($3 > r) r = $3; if ($4 > d) d = $4; o1 = $2 }
-        END { printf "%.1f %.1f %d %s\n", r / 1024, d / 1024, o1, (o1 - o0 >= 20 ? sprintf("%+.2f", (r - m) / 1024 / (o1 - o0) * 100) : "-") }' "$1"
+        { c = $5 }
+        END { printf "%.1f %.1f %d %s %.1f\n", r / 1024, d / 1024, o1, (o1 - o0 >= 20 ? sprintf("%+.2f", (r - m) / 1024 / (o1 - o0) * 100) : "-"), c / ticks }' \
+        ticks="$(getconf CLK_TCK)" "$1"
 }
 
 run_kavelo
 run_mpv
-read -r k_rss k_dirty k_opens k_growth < <(summary "$work/kavelo.samples")
-read -r m_rss m_dirty m_opens m_growth < <(summary "$work/mpv.samples")
-printf '%d s of %d clips, peaks over the last third   RSS MiB   private dirty MiB   opens   peak RSS MiB per 100 opens\n' "$seconds" "${#clips[@]}"
-printf '  %-42s %8.1f %19.1f %7d %23s\n' kavelo "$k_rss" "$k_dirty" "$k_opens" "$k_growth"
-printf '  %-42s %8.1f %19.1f %7d %23s\n' "mpv --vo=x11" "$m_rss" "$m_dirty" "$m_opens" "$m_growth"
-awk -v a="$k_rss" -v b="$m_rss" -v c="$k_dirty" -v d="$m_dirty" \
-    'BEGIN { printf "  kavelo / mpv                               %8.2f %19.2f\n", a / b, c / d }'
+read -r k_rss k_dirty k_opens k_growth k_cpu < <(summary "$work/kavelo.samples")
+read -r m_rss m_dirty m_opens m_growth m_cpu < <(summary "$work/mpv.samples")
+printf '%d s of %d clips, peaks over the last third   RSS MiB   private dirty MiB   opens   peak RSS MiB per 100 opens   CPU s\n' "$seconds" "${#clips[@]}"
+printf '  %-42s %8.1f %19.1f %7d %28s %7.1f\n' kavelo "$k_rss" "$k_dirty" "$k_opens" "$k_growth" "$k_cpu"
+printf '  %-42s %8.1f %19.1f %7d %28s %7.1f\n' "mpv --vo=x11" "$m_rss" "$m_dirty" "$m_opens" "$m_growth" "$m_cpu"
+awk -v a="$k_rss" -v b="$m_rss" -v c="$k_dirty" -v d="$m_dirty" -v e="$k_cpu" -v f="$m_cpu" \
+    'BEGIN { printf "  kavelo / mpv                               %8.2f %19.2f %7s %28s %7.2f\n", a / b, c / d, "", "", e / f }'
