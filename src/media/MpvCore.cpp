@@ -84,6 +84,10 @@ bool setOption(mpv_handle* mpv, const char* name, const char* value)
 
 mpv_handle* newCore(QByteArray& refusedOption)
 {
+    // SDL, one of mpv's sound outputs, takes SIGINT and SIGTERM for a quit
+    // event of its own while it is tried, as it is at each open where no
+    // other output works: a SIGTERM then did not end the program.
+    qputenv("SDL_NO_SIGNAL_HANDLERS", "1");
     // libmpv refuses to start with any other numeric locale; Qt sets the user's.
     std::setlocale(LC_NUMERIC, "C");
     mpv_handle* mpv = libmpv().create();
