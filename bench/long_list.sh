@@ -79,7 +79,7 @@ run_kavelo() {
     # Space opens the selected first clip, and again plays it; the list goes on from there.
     DISPLAY=$display xdotool windowfocus --sync "$window" key --delay 100 space space
     DISPLAY=$display sample "$pid" "$work/kavelo.samples"
-    kill "$pid"
+    kill -KILL "$pid"
     wait "$pid" 2>/dev/null || true
 }
 
@@ -89,7 +89,7 @@ run_mpv() {
     local pid=$!
     pids+=($pid)
     DISPLAY=$display sample "$pid" "$work/mpv.samples"
-    kill "$pid"
+    kill -KILL "$pid"
     wait "$pid" 2>/dev/null || true
 }
 
