@@ -85,11 +85,11 @@ bool setOption(mpv_handle* mpv, const char* name, const char* value)
 
 mpv_handle* newCore(QByteArray& refusedOption)
 {
-    // glibc raises its threshold for memory of its own mapping to the size of
-    // each large block freed, so the decoders' frames come to live in the
-    // per-thread heaps of threads that end with the file, which keep what
-    // was freed: a long list held half as much again as mpv. Held at glibc's
-    // starting value, frames come from mappings that go back when freed.
+    // glibc raises the size from which a block gets a mapping of its own to
+    // that of each large block freed, so the decoders' frames came to live in
+    // their threads' heaps, which keep what is freed: a long list held a third
+    // more than mpv. Held at glibc's starting value, frames get mappings that
+    // go back when freed.
     mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     // SDL, one of mpv's sound outputs, takes SIGINT and SIGTERM for a quit
     // event of its own while it is tried, as it is at each open where no
