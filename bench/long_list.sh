@@ -79,6 +79,7 @@ run_kavelo() {
     # Space opens the selected first clip, and again plays it; the list goes on from there.
     DISPLAY=$display xdotool windowfocus --sync "$window" key --delay 100 space space
     DISPLAY=$display sample "$pid" "$work/kavelo.samples"
+    # The figures are taken: nothing of the player's own close is measured.
     kill -KILL "$pid"
     wait "$pid" 2>/dev/null || true
 }
