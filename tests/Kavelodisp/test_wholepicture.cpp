@@ -33,12 +33,6 @@ QString stripedClip(const QTemporaryDir& folder, QSize size)
     return makeClip({"-f", "lavfi", "-i", source, "-c:v", "mpeg2video", "-q:v", "2", "-f", "vob", path}) ? path : QString();
 }
 
-bool near(QColor seen, QColor expected)
-{
-    return std::abs(seen.red() - expected.red()) < 64 && std::abs(seen.green() - expected.green()) < 64 &&
-           std::abs(seen.blue() - expected.blue()) < 64;
-}
-
 // What is wrong with shot as the client area showing the whole clip at its
 // shape, centred, black beside it; empty when nothing is.
 QString wholePictureFaults(const QImage& shot, QSize movie)
@@ -68,7 +62,7 @@ QString wholePictureFaults(const QImage& shot, QSize movie)
     QStringList faults;
     for (const auto& [at, colour] : expected) {
         const QColor seen = shot.pixelColor(at);
-        if (!near(seen, colour))
+        if (!nearColour(seen, colour, 64))
             faults << QStringLiteral("%1,%2 is %3, not %4").arg(at.x()).arg(at.y()).arg(seen.name(), colour.name());
     }
     return faults.isEmpty() ? QString()

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "Clips.h"
+
 #include <QGuiApplication>
 #include <QImage>
 #include <QScreen>
@@ -45,7 +47,6 @@ struct ClipPicture {
 
     bool shows(const QColor& expected) const
     {
-        return colour.isValid() && std::abs(colour.red() - expected.red()) < 48 &&
-               std::abs(colour.green() - expected.green()) < 48 && std::abs(colour.blue() - expected.blue()) < 48;
+        return colour.isValid() && kavelo::nearColour(colour, expected, 48);
     }
 };

@@ -55,9 +55,7 @@ bool shows(const QImage& image, const QList<std::pair<QPointF, QColor>>& expecte
     for (const auto& [fraction, wanted] : expected) {
         const QPoint at(int(fraction.x() * (image.width() - 1)), int(fraction.y() * (image.height() - 1)));
         const QColor colour = image.pixelColor(at);
-        const bool near = std::abs(colour.red() - wanted.red()) < 60 && std::abs(colour.green() - wanted.green()) < 60 &&
-                          std::abs(colour.blue() - wanted.blue()) < 60 && colour.alpha() == 255;
-        if (!near) {
+        if (!nearColour(colour, wanted, 60) || colour.alpha() != 255) {
             qWarning("%s at %d,%d, not %s", qPrintable(colour.name(QColor::HexArgb)), at.x(), at.y(), qPrintable(wanted.name()));
             return false;
         }

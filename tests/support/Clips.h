@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QColor>
 #include <QProcess>
 #include <QSize>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <cstdlib>
 
 namespace kavelo {
 
@@ -26,6 +28,14 @@ inline QString redClip(const QTemporaryDir& folder, QSize size, const QString& n
     const QString source = QStringLiteral("color=c=red:s=%1x%2:r=25:d=0.4,format=rgb24").arg(size.width()).arg(size.height());
     const QStringList codec = even ? QStringList{"-c:v", "mpeg1video", "-f", "mpeg"} : QStringList{"-c:v", "mpeg4", "-pix_fmt", "yuv420p"};
     return makeClip(QStringList{"-f", "lavfi", "-i", source} + codec + QStringList{path}) ? path : QString();
+}
+
+// Whether seen is within tolerance of expected in each of red, green and blue:
+// a decoded, converted and scaled picture is never exact.
+inline bool nearColour(const QColor& seen, const QColor& expected, int tolerance)
+{
+    return std::abs(seen.red() - expected.red()) < tolerance && std::abs(seen.green() - expected.green()) < tolerance &&
+           std::abs(seen.blue() - expected.blue()) < tolerance;
 }
 
 } // namespace kavelo
