@@ -4,6 +4,7 @@
 
 #include "core/Core.h"
 #include "desktop/Guarded.h"
+#include "desktop/IdlePointer.h"
 #include "desktop/VideoPanel.h"
 #include "desktop/WindowPlace.h"
 #include "system/PathRules.h"
@@ -21,6 +22,10 @@ TForm2::TForm2(Core& core, QPoint place)
     : ui(std::make_unique<Ui::TForm2>()), m_core(core), m_playback(core.playback()), MPlay1(core.player()), m_place(place)
 {
     ui->setupUi(this);
+    m_pointer = new IdlePointer(*ui->Panel1, [this] { return MPlay1.Mode() == MediaPlayer::mpPlaying && !drag().Dragging; });
+    connect(&m_core, &Core::playerChanged, m_pointer, &IdlePointer::follow);
+    // A movie also stops by itself, at its end or when it stalls.
+    connect(&m_playback, &PlaybackController::polled, m_pointer, &IdlePointer::follow);
     m_core.setDisplay(displayIn(ui->Panel1));
     ui->Panel1->installEventFilter(this);
     connect(&m_playback, &PlaybackController::opened, this, &TForm2::showOpened);
@@ -46,8 +51,9 @@ void TForm2::showOpened(QSize picture, const QByteArray& fullPath)
     // room; the surface scales the picture to whatever size the window is, so
     // a window the user maximized or made full screen stays so.
     if (!picture.isEmpty() && !(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) {
-        fitToPicture(*this, m_placed ? frameBounds(*this).topLeft() : m_place, picture);
+        fitToPicture(*this, m_placed ? frame().topLeft() : m_place, picture);
         m_placed = true;
+        m_beforeFullScreen.reset();
     }
     setCaption(QFile::decodeName(fullPath));
     // Without video there is nothing to show: the window would be an empty black area.
@@ -73,6 +79,27 @@ void TForm2::showOrHide()
         hide();
     else if (m_playback.isOpen())
         showInFront(this);
+}
+
+QRect TForm2::frame() const
+{
+    return m_beforeFullScreen ? m_beforeFullScreen->frame : frameBounds(*this);
+}
+
+void TForm2::toggleFullScreen()
+{
+    if (isFullScreen()) {
+        leaveFullScreen();
+        m_beforeFullScreen.reset();
+    } else {
+        m_beforeFullScreen = enterFullScreen(*this);
+    }
+}
+
+void TForm2::leaveFullScreen()
+{
+    if (isFullScreen())
+        kavelo::leaveFullScreen(*this, m_beforeFullScreen);
 }
 
 void TForm2::setCaption(const QString& caption)
@@ -164,6 +191,7 @@ bool TForm2::eventFilter(QObject* watched, QEvent* event)
     const auto* mouse = static_cast<QMouseEvent*>(event);
     const Qt::MouseButton button = mouse->button();
     const int x = qFloor(mouse->position().x());
+    m_pointer->wake();
     guarded([&] {
         switch (event->type()) {
         case QEvent::MouseButtonPress:
@@ -197,15 +225,27 @@ bool TForm2::eventFilter(QObject* watched, QEvent* event)
 
 void TForm2::keyPressEvent(QKeyEvent* event)
 {
+    m_pointer->wake();
     int key = virtualKey(event->key());
-    guarded([&] { FormKeyDown(key, shiftState(event->modifiers())); });
+    guarded([&] {
+        // A key held down would flip the window to and fro.
+        if ((event->key() == Qt::Key_F11 || event->key() == Qt::Key_F) && !event->isAutoRepeat())
+            toggleFullScreen();
+        else if (event->key() == Qt::Key_Escape && isFullScreen())
+            toggleFullScreen();
+        FormKeyDown(key, shiftState(event->modifiers()));
+    });
     QWidget::keyPressEvent(event);
 }
 
 void TForm2::closeEvent(QCloseEvent* event)
 {
     guarded([this] { FormClose(); });
-    // The window only hides; it lives as long as the program.
+    // The window only hides, to show again as it was before full screen; it lives as long as the program.
+    if (isFullScreen()) {
+        hide();
+        leaveFullScreen();
+    }
     event->accept();
 }
 

@@ -2,11 +2,13 @@
 #pragma once
 
 #include "core/PlaybackController.h"
+#include "desktop/WindowPlace.h"
 
 #include <QByteArray>
 #include <QPoint>
 #include <QWidget>
 #include <memory>
+#include <optional>
 
 namespace Ui {
 class TForm2;
@@ -15,6 +17,7 @@ class TForm2;
 namespace kavelo {
 
 class Core;
+class IdlePointer;
 
 // The video window: the surface the movie is drawn on, and its control
 // surface (click, double-click, right-button scrub, keys). It opens with each
@@ -41,6 +44,8 @@ public:
     void showProgress(int position, int length);
     // Hidden if shown, else shown in front while a movie is open.
     void showOrHide();
+    // The frame to keep: while full screen, or hidden from it, the one from before.
+    QRect frame() const;
 
     // The right-button scrub.
     PlaybackController::Drag drag() const { return m_playback.drag(); }
@@ -57,6 +62,10 @@ private:
     void showOpened(QSize picture, const QByteArray& fullPath);
     // After Disp1 changed: the open movie's window hides or shows.
     void followDisp1(bool hidden);
+    // F11 and F: full screen, and back.
+    void toggleFullScreen();
+    // Back to the frame from before full screen; it is kept for a window that hides.
+    void leaveFullScreen();
 
     // The parts described in Kavelodisp.ui.
     std::unique_ptr<Ui::TForm2> ui;
@@ -69,6 +78,9 @@ private:
     bool m_placed = false;
     // A left press on the panel that the next left release turns into a click.
     bool m_leftPressed = false;
+    // What full screen came from; none when the window manager made it full screen.
+    std::optional<WindowedFrame> m_beforeFullScreen;
+    IdlePointer* m_pointer;
 };
 
 } // namespace kavelo

@@ -58,7 +58,7 @@ Program::Program(std::unique_ptr<MediaBackend> backend, SettingsFiles settingsFi
         const QRect list = m_list->frame();
         settings.listPlace = list.topLeft();
         settings.listSize = list.size();
-        settings.videoPlace = m_video ? frameBounds(*m_video).topLeft() : m_list->videoPlace();
+        settings.videoPlace = m_video ? m_video->frame().topLeft() : m_list->videoPlace();
     });
     m_list = std::make_unique<TForm1>(*m_core, settingsFiles.read, [this] { closeSequence(); });
     m_list->FormCreate();

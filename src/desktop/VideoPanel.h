@@ -9,7 +9,7 @@ namespace kavelo {
 
 // The media device's picture in panel: the engine's surface fills it, in a
 // container the panel owns; its mouse input goes to the panel and its keys to
-// the panel's window.
+// the panel's window, and it shows the panel's pointer.
 VideoDisplay displayIn(QWidget* panel);
 
 } // namespace kavelo

@@ -8,6 +8,7 @@
 #include <QWindow>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <QtGui/qguiapplication_platform.h>
@@ -154,6 +155,50 @@ private:
     std::optional<QMargins> m_applied;
 };
 
+xcb_connection_t* x11Connection()
+{
+    const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->connection() : nullptr;
+}
+
+xcb_atom_t atom(xcb_connection_t* connection, const char* name)
+{
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, strlen(name), name), nullptr);
+    const xcb_atom_t value = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    free(reply);
+    return value;
+}
+
+// A property of 32-bit values of that type; empty when the window has none such.
+QList<quint32> cardinals(xcb_connection_t* connection, xcb_window_t window, const char* name, xcb_atom_t type)
+{
+    QList<quint32> values;
+    xcb_get_property_reply_t* reply =
+        xcb_get_property_reply(connection, xcb_get_property(connection, 0, window, atom(connection, name), type, 0, 1024), nullptr);
+    if (reply && reply->format == 32) {
+        const auto* data = static_cast<const quint32*>(xcb_get_property_value(reply));
+        values = QList<quint32>(data, data + xcb_get_property_value_length(reply) / 4);
+    }
+    free(reply);
+    return values;
+}
+
+// Whether something makes a window full screen when it asks: any platform
+// but X11 does it itself; under X11 only a window manager that says it knows
+// the state, or nothing would happen.
+bool windowManagerDoesFullScreen()
+{
+    xcb_connection_t* connection = x11Connection();
+    if (!connection)
+        return true;
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    // A window manager that is gone leaves its word on the root, but not the window it names.
+    const QList<quint32> check = cardinals(connection, root, "_NET_SUPPORTING_WM_CHECK", XCB_ATOM_WINDOW);
+    if (check.isEmpty() || cardinals(connection, check[0], "_NET_SUPPORTING_WM_CHECK", XCB_ATOM_WINDOW) != check)
+        return false;
+    return cardinals(connection, root, "_NET_SUPPORTED", XCB_ATOM_ATOM).contains(atom(connection, "_NET_WM_STATE_FULLSCREEN"));
+}
+
 // The area that frame shares the most with, else the nearest; null when there is none.
 const QRect* areaOf(QRect frame, const QList<QRect>& areas)
 {
@@ -232,28 +277,47 @@ QRect frameBounds(const QWidget& window)
 {
     // Qt keeps the frame margins it measured last, and openbox drops its border
     // on maximizing after Qt has measured them: the server's word is the one to take.
-    const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    xcb_connection_t* connection = x11Connection();
     if (connection && window.isVisible()) {
-        static const char name[] = "_NET_FRAME_EXTENTS";
-        xcb_intern_atom_reply_t* atom =
-            xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, sizeof name - 1, name), nullptr);
-        xcb_get_property_reply_t* extents = atom ? xcb_get_property_reply(connection,
-            xcb_get_property(connection, 0, window.winId(), atom->atom, XCB_ATOM_CARDINAL, 0, 4), nullptr) : nullptr;
-        std::optional<QMargins> frame;
-        if (extents && extents->format == 32 && xcb_get_property_value_length(extents) == 16) {
-            const auto* sides = static_cast<const uint32_t*>(xcb_get_property_value(extents));
+        const QList<quint32> sides = cardinals(connection, window.winId(), "_NET_FRAME_EXTENTS", XCB_ATOM_CARDINAL);
+        // A window manager that does not say its frame leaves Qt to measure it.
+        if (sides.size() == 4) {
             const qreal ratio = window.devicePixelRatioF();
             // _NET_FRAME_EXTENTS lists left, right, top, bottom.
-            frame = QMargins(qRound(sides[0] / ratio), qRound(sides[2] / ratio), qRound(sides[1] / ratio), qRound(sides[3] / ratio));
+            const QMargins frame(qRound(sides[0] / ratio), qRound(sides[2] / ratio), qRound(sides[1] / ratio), qRound(sides[3] / ratio));
+            return window.geometry().marginsAdded(frame);
         }
-        free(extents);
-        free(atom);
-        // A window manager that does not say its frame leaves Qt to measure it.
-        if (frame)
-            return window.geometry().marginsAdded(*frame);
     }
     return window.frameGeometry();
+}
+
+WindowedFrame enterFullScreen(QWidget& window)
+{
+    const WindowedFrame before{frameBounds(window), window.windowState()};
+    const Qt::WindowStates fullScreen = (before.states & ~(Qt::WindowMaximized | Qt::WindowMinimized)) | Qt::WindowFullScreen;
+    if (windowManagerDoesFullScreen()) {
+        window.setWindowState(fullScreen);
+        return before;
+    }
+    const QScreen* screen = QGuiApplication::screenAt(before.frame.center());
+    // A new geometry takes a widget out of full screen: the state goes last.
+    window.setGeometry((screen ? screen : window.screen())->geometry());
+    window.setWindowState(fullScreen);
+    window.raise();
+    return before;
+}
+
+void leaveFullScreen(QWidget& window, const std::optional<WindowedFrame>& before)
+{
+    if (!before) {
+        window.setWindowState(window.windowState() & ~Qt::WindowFullScreen);
+        return;
+    }
+    window.setWindowState(before->states & ~Qt::WindowFullScreen);
+    // A window manager restores the frame of a window it shows; a hidden window, or one
+    // that nothing manages, is put back here.
+    if ((!window.isVisible() || !windowManagerDoesFullScreen()) && !(before->states & Qt::WindowMaximized))
+        placeFrame(window, before->frame.topLeft(), before->frame.size());
 }
 
 void showInFront(QWidget* window)

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QList>
+#include <Qt>
 #include <QMargins>
 #include <QPoint>
 #include <QRect>
@@ -43,6 +44,21 @@ void fitToPicture(QWidget& window, QPoint topLeft, QSize picture);
 // which for a window hidden while maximized is its client area alone, so
 // whoever hides a window takes its frame first.
 QRect frameBounds(const QWidget& window);
+
+// A window's frame and states as they were before it went full screen.
+struct WindowedFrame {
+    QRect frame;
+    Qt::WindowStates states;
+};
+
+// Puts the window full screen on the screen that holds its centre: through
+// the window manager's full-screen state where it has one, else by covering
+// that screen. Returns what it was before.
+WindowedFrame enterFullScreen(QWidget& window);
+
+// Out of full screen, back to the states and frame it had before, where they
+// are known; else as the window manager restores it.
+void leaveFullScreen(QWidget& window, const std::optional<WindowedFrame>& before);
 
 // Shows a window and brings it to the front.
 void showInFront(QWidget* window);
