@@ -1,5 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "desktop/IdlePointer.h"
 #include "Parts.h"
+#include "SessionEnd.h"
+#include "system/ProfileFile.h"
 #include "TestProgram.h"
 
 #include <QtTest>
@@ -62,7 +65,16 @@ struct Session : TestProgram {
     }
     QString caption() const { return f2.windowHandle()->title(); }
     QWidget* panel() { return part<QWidget>(f2, "Panel1"); }
+    bool pointerHidden() { return panel()->cursor().shape() == Qt::BlankCursor; }
+    // Keys as they come: a key with its modifiers, as Qt combines them.
+    void type(int combined)
+    {
+        QTest::keyClick(&f2, Qt::Key(combined & ~Qt::KeyboardModifierMask), Qt::KeyboardModifiers(combined & Qt::KeyboardModifierMask));
+    }
+    bool coversTheScreen() const { return f2.isFullScreen() && f2.geometry() == f2.screen()->geometry(); }
 };
+
+constexpr auto idle = IdlePointer::idle;
 
 } // namespace
 
@@ -374,6 +386,229 @@ private slots:
         };
         for (const ScriptedBackend::Call& call : given)
             QCOMPARE(start(call), start(given.first()));
+    }
+
+    // F11 and F in either case go in and out, Esc only comes out; none of
+    // them touches the movie, and Alt+Enter is still Enter.
+    void fullScreenKeys_data()
+    {
+        QTest::addColumn<QList<int>>("keys");
+        QTest::addColumn<QList<bool>>("fullScreen");
+        QTest::addColumn<int>("mode");
+        const int paused = MediaPlayer::mpPaused;
+        const int shift = int(Qt::ShiftModifier), alt = int(Qt::AltModifier);
+        QTest::newRow("F11 in, F11 out") << QList<int>{Qt::Key_F11, Qt::Key_F11} << QList<bool>{true, false} << paused;
+        QTest::newRow("f in, Esc out") << QList<int>{Qt::Key_F, Qt::Key_Escape} << QList<bool>{true, false} << paused;
+        QTest::newRow("F in, f out") << QList<int>{shift | Qt::Key_F, Qt::Key_F} << QList<bool>{true, false} << paused;
+        QTest::newRow("Esc alone does nothing") << QList<int>{Qt::Key_Escape} << QList<bool>{false} << paused;
+        QTest::newRow("Esc twice, F11 again") << QList<int>{Qt::Key_F11, Qt::Key_Escape, Qt::Key_Escape, Qt::Key_F11}
+                                              << QList<bool>{true, false, false, true} << paused;
+        QTest::newRow("Alt+Enter plays") << QList<int>{alt | Qt::Key_Return} << QList<bool>{false} << int(MediaPlayer::mpPlaying);
+        QTest::newRow("Space in full screen plays") << QList<int>{Qt::Key_F11, Qt::Key_Space} << QList<bool>{true, true}
+                                                    << int(MediaPlayer::mpPlaying);
+    }
+    void fullScreenKeys()
+    {
+        QFETCH(QList<int>, keys);
+        QFETCH(QList<bool>, fullScreen);
+        QFETCH(int, mode);
+        Session p;
+        p.f2.move(60, 40);
+        p.standAt("paused", 50);
+        const QRect windowed = p.f2.geometry();
+        for (qsizetype i = 0; i < keys.size(); ++i) {
+            p.type(keys[i]);
+            if (fullScreen[i])
+                QTRY_VERIFY(p.coversTheScreen());
+            else
+                QTRY_COMPARE(p.f2.geometry(), windowed);
+            QCOMPARE(p.f2.isFullScreen(), fullScreen[i]);
+        }
+        QCOMPARE(p.player.Mode(), mode);
+        QCOMPARE(p.player.Position(), 50);
+        QVERIFY(p.f2.isVisible());
+        QVERIFY(p.boxes.errors.isEmpty());
+    }
+
+    // A key held down repeats: the window goes full screen once.
+    void heldKeyGoesFullScreenOnce()
+    {
+        Session p;
+        for (const bool repeat : {false, true, true, true}) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_F11, Qt::NoModifier, QString(), repeat);
+            QApplication::sendEvent(&p.f2, &press);
+        }
+        QTRY_VERIFY(p.coversTheScreen());
+    }
+
+    // However the window comes back with a movie, it comes back full screen,
+    // and Esc then gives it the frame it had before.
+    void fullScreenStaysWithTheList_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("the list moves on") << "next";
+        QTest::newRow("hidden by the icon's item, then a movie started") << "toggled, started";
+        QTest::newRow("hidden by Disp1, shown again") << "Disp1";
+        QTest::newRow("hidden by the icon's item, shown again") << "toggled twice";
+    }
+    void fullScreenStaysWithTheList()
+    {
+        QFETCH(QString, way);
+        Session p;
+        p.f2.move(60, 40);
+        const QRect windowed = p.f2.geometry();
+        p.type(Qt::Key_F11);
+        QTRY_VERIFY(p.coversTheScreen());
+
+        if (way == "next") {
+            p.engine->pos = movieLength;
+            QVERIFY(guarded([&] { p.f1.Timer1Timer(); }));
+            QCOMPARE(p.engine->loaded, QByteArray("/movies/next.mpg"));
+        } else if (way.startsWith(u"toggled")) {
+            part(p.f1, "DispHide1")->trigger();
+            QVERIFY(!p.f2.isVisible());
+            if (way == "toggled twice") {
+                part(p.f1, "DispHide1")->trigger();
+            } else {
+                p.select(1);
+                p.f1.ListBox1DblClick();
+                QCOMPARE(p.engine->loaded, QByteArray("/movies/next.mpg"));
+            }
+        } else {
+            part(p.f1, "Disp1")->trigger();
+            QVERIFY(!p.f2.isVisible());
+            part(p.f1, "Disp1")->trigger();
+        }
+        QVERIFY(p.f2.isVisible());
+        QTRY_VERIFY(p.coversTheScreen());
+
+        p.type(Qt::Key_Escape);
+        QTRY_COMPARE(p.f2.geometry(), windowed);
+        QVERIFY(!p.f2.isFullScreen());
+        QVERIFY(p.boxes.errors.isEmpty());
+    }
+
+    // Closed full screen, the window hides as it was before; the next movie shows it so.
+    void closeWhileFullScreenHidesTheWindowAsItWas()
+    {
+        Session p;
+        p.f2.move(60, 40);
+        const QPoint windowed = p.f2.frameGeometry().topLeft();
+        p.type(Qt::Key_F);
+        QTRY_VERIFY(p.coversTheScreen());
+        QVERIFY(p.f2.close());
+        QVERIFY(!p.f2.isVisible());
+        QVERIFY(!p.f2.isFullScreen());
+        QCOMPARE(p.f2.frame().topLeft(), windowed);
+
+        p.select(1);
+        p.f1.ListBox1DblClick();
+        QVERIFY(p.f2.isVisible());
+        QVERIFY(!p.f2.isFullScreen());
+        QTRY_COMPARE(p.f2.frameGeometry().topLeft(), windowed);
+        QCOMPARE(p.f2.size(), QSize(320, 240));
+    }
+
+    // The settings keep the video window's place from before full screen,
+    // whenever they are written while it is full screen.
+    void placeFromBeforeFullScreenIsSaved_data()
+    {
+        QTest::addColumn<QString>("end");
+        QTest::addColumn<bool>("hidden");
+        QTest::newRow("the list window closes") << "close" << false;
+        QTest::newRow("the session ends") << "session" << false;
+        QTest::newRow("the list window closes, video hidden") << "close" << true;
+    }
+    void placeFromBeforeFullScreenIsSaved()
+    {
+        QFETCH(QString, end);
+        QFETCH(bool, hidden);
+        Session p;
+        p.showList();
+        p.f2.move(130, 70);
+        const QPoint windowed = p.f2.frameGeometry().topLeft();
+        p.type(Qt::Key_F11);
+        QTRY_VERIFY(p.coversTheScreen());
+        if (hidden)
+            part(p.f1, "DispHide1")->trigger();
+        if (end == "close")
+            QVERIFY(p.f1.close());
+        else
+            QVERIFY(askToSaveSession());
+        const ProfileFile settings(p.folder.filePath(QStringLiteral("kavelo.ini")));
+        QCOMPARE(settings.readText("SYSTEM", "X2"), QByteArray::number(windowed.x()));
+        QCOMPARE(settings.readText("SYSTEM", "Y2"), QByteArray::number(windowed.y()));
+    }
+
+    // Over a movie that plays, the pointer hides once the hand has left it
+    // alone for a while; paused, stopped, scrubbing or with no movie it stays.
+    void pointerHidesOnlyWhilePlaying_data()
+    {
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<bool>("hides");
+        QTest::newRow("playing") << "playing" << true;
+        QTest::newRow("paused") << "paused" << false;
+        QTest::newRow("stopped") << "stopped" << false;
+        QTest::newRow("scrubbing") << "scrubbing" << false;
+        QTest::newRow("no movie") << "none" << false;
+    }
+    void pointerHidesOnlyWhilePlaying()
+    {
+        QFETCH(QString, state);
+        QFETCH(bool, hides);
+        Session p(state != "none");
+        QWidget* panel = p.panel();
+        if (state == "scrubbing") {
+            p.standAt("playing", 50);
+            QTest::mousePress(panel, Qt::RightButton, {}, QPoint(20, 20));
+        } else if (state != "none") {
+            p.standAt(state, 50);
+        }
+        QTest::mouseMove(panel, QPoint(30, 20));
+        QElapsedTimer still;
+        still.start();
+        if (!hides) {
+            QTest::qWait(int(idle.count()) + 500);
+            QVERIFY(!p.pointerHidden());
+            return;
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(p.pointerHidden(), int(idle.count()) * 2);
+        // Qt's coarse timers may end up to a twentieth early.
+        QVERIFY(still.elapsed() >= idle.count() * 19 / 20);
+        QTest::mouseMove(panel, QPoint(31, 20));
+        QVERIFY(!p.pointerHidden());
+        QTRY_VERIFY_WITH_TIMEOUT(p.pointerHidden(), int(idle.count()) * 2);
+        QTest::keyClick(&p.f2, Qt::Key_Shift);
+        QVERIFY(!p.pointerHidden());
+    }
+
+    // A hidden pointer shows again as soon as the movie stops playing, whoever stops it.
+    void pointerShowsWhenTheMovieStops_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("a click pauses") << "click";
+        QTest::newRow("the media keys pause") << "media key";
+        QTest::newRow("the movie ends") << "end";
+    }
+    void pointerShowsWhenTheMovieStops()
+    {
+        QFETCH(QString, how);
+        Session p;
+        part(p.f1, "Next1")->setChecked(false);
+        p.standAt("playing", 50);
+        QTRY_VERIFY_WITH_TIMEOUT(p.pointerHidden(), int(idle.count()) * 2);
+        if (how == "click") {
+            QTest::mouseClick(p.panel(), Qt::LeftButton, {}, QPoint(30, 20));
+            QCOMPARE(p.player.Mode(), int(MediaPlayer::mpPaused));
+        } else if (how == "media key") {
+            QVERIFY(guarded([&] { p.core.playback().perform(PlaybackController::Command::Pause); }));
+        } else {
+            p.engine->pos = movieLength;
+            QVERIFY(guarded([&] { p.f1.Timer1Timer(); }));
+        }
+        QVERIFY(!p.pointerHidden());
+        QTest::qWait(int(idle.count()) + 500);
+        QVERIFY(!p.pointerHidden());
     }
 
     void closeHidesAndEndsUnderSnd1_data()
