@@ -34,7 +34,7 @@ test_packages=(
   xvfb xauth ffmpeg
   pulseaudio pulseaudio-utils
   desktop-file-utils appstream
-  xdotool openbox wmctrl x11-utils trayer
+  xdotool openbox wmctrl x11-utils trayer libxcb-xfixes0-dev
   dbus python3-dbusmock playerctl x11-xserver-utils
   mate-screensaver mate-session-manager xscreensaver xfce4-power-manager xfconf
   lintian python3-debian man-db groff-base

@@ -107,7 +107,11 @@ public:
 
     static void start(QWidget& window, Place place)
     {
-        const QMargins frame = takeOver(window);
+        // The platform window must exist for the first exposure to be seen.
+        window.winId();
+        for (QObject* child : window.children())
+            delete dynamic_cast<FramePlacer*>(child);
+        const QMargins frame = reportedFrame(window).value_or(QMargins());
         place(frame);
         // A hidden window is placed again at its first exposure: Qt may have
         // taken a size the server reported late, from before, and shows it at that.
@@ -115,13 +119,6 @@ public:
             new FramePlacer(window, std::move(place), std::nullopt);
         else if (frame.isNull())
             new FramePlacer(window, std::move(place), frame);
-    }
-
-    // Placed only once the frame it reports has changed from the one it has now.
-    static void afterChange(QWidget& window, Place place)
-    {
-        const QMargins frame = takeOver(window);
-        new FramePlacer(window, std::move(place), frame);
     }
 
 protected:
@@ -146,16 +143,6 @@ protected:
     }
 
 private:
-    // The frame reported now; an earlier placer gives up.
-    static QMargins takeOver(QWidget& window)
-    {
-        // The platform window must exist for the first exposure to be seen.
-        window.winId();
-        for (QObject* child : window.children())
-            delete dynamic_cast<FramePlacer*>(child);
-        return reportedFrame(window).value_or(QMargins());
-    }
-
     FramePlacer(QWidget& window, Place place, std::optional<QMargins> applied)
         : QObject(&window), m_window(window), m_place(std::move(place)), m_applied(applied)
     {
@@ -329,13 +316,11 @@ void leaveFullScreen(QWidget& window, const std::optional<WindowedFrame>& before
     window.setWindowState(before->states & ~Qt::WindowFullScreen);
     if (before->states & Qt::WindowMaximized)
         return;
-    const QRect frame = before->frame;
-    // Where a window manager takes the window out of full screen, the frame
-    // goes back once it has: a place asked for before would come after its own.
-    if (window.isVisible() && windowManagerDoesFullScreen())
-        FramePlacer::afterChange(window, [&window, frame](QMargins margins) { apply(window, frame.topLeft(), frame.size(), margins); });
-    else
-        placeFrame(window, frame.topLeft(), frame.size());
+    // A window manager puts back the frame of a window it shows (a place asked
+    // for meanwhile would come after its own); a hidden window, or one nothing
+    // manages, is put back here.
+    if (!window.isVisible() || !windowManagerDoesFullScreen())
+        placeFrame(window, before->frame.topLeft(), before->frame.size());
 }
 
 void showInFront(QWidget* window)

@@ -72,6 +72,13 @@ struct Session : TestProgram {
         QTest::keyClick(&f2, Qt::Key(combined & ~Qt::KeyboardModifierMask), Qt::KeyboardModifiers(combined & Qt::KeyboardModifierMask));
     }
     bool coversTheScreen() const { return f2.isFullScreen() && f2.geometry() == f2.screen()->geometry(); }
+    // Moved by hand once the window has taken the place its movie gave it.
+    void moveVideoWindow(QPoint to)
+    {
+        QVERIFY(QTest::qWaitForWindowExposed(&f2));
+        QCoreApplication::processEvents();
+        f2.move(to);
+    }
 };
 
 constexpr auto idle = IdlePointer::idle;
@@ -413,7 +420,7 @@ private slots:
         QFETCH(QList<bool>, fullScreen);
         QFETCH(int, mode);
         Session p;
-        p.f2.move(60, 40);
+        p.moveVideoWindow(QPoint(60, 40));
         p.standAt("paused", 50);
         const QRect windowed = p.f2.geometry();
         for (qsizetype i = 0; i < keys.size(); ++i) {
@@ -455,7 +462,7 @@ private slots:
     {
         QFETCH(QString, way);
         Session p;
-        p.f2.move(60, 40);
+        p.moveVideoWindow(QPoint(60, 40));
         const QRect windowed = p.f2.geometry();
         p.type(Qt::Key_F11);
         QTRY_VERIFY(p.coversTheScreen());
@@ -492,7 +499,7 @@ private slots:
     void closeWhileFullScreenHidesTheWindowAsItWas()
     {
         Session p;
-        p.f2.move(60, 40);
+        p.moveVideoWindow(QPoint(60, 40));
         const QPoint windowed = p.f2.frameGeometry().topLeft();
         p.type(Qt::Key_F);
         QTRY_VERIFY(p.coversTheScreen());
@@ -525,7 +532,7 @@ private slots:
         QFETCH(bool, hidden);
         Session p;
         p.showList();
-        p.f2.move(130, 70);
+        p.moveVideoWindow(QPoint(130, 70));
         const QPoint windowed = p.f2.frameGeometry().topLeft();
         p.type(Qt::Key_F11);
         QTRY_VERIFY(p.coversTheScreen());

@@ -21,54 +21,6 @@ namespace {
 
 constexpr int timeoutMs = 20000;
 
-// Blue, with a red strip down its right eighth and a green one along its bottom eighth.
-QString stripedClip(const QTemporaryDir& folder, QSize size)
-{
-    const QString path = folder.filePath(QStringLiteral("%1x%2.mpg").arg(size.width()).arg(size.height()));
-    const QString source =
-        QStringLiteral("color=c=blue:s=%1x%2:r=25:d=5,"
-                       "drawbox=x=iw*7/8:y=0:w=iw/8:h=ih:color=red:t=fill,"
-                       "drawbox=x=0:y=ih*7/8:w=iw*7/8:h=ih/8:color=lime:t=fill")
-            .arg(size.width()).arg(size.height());
-    return makeClip({"-f", "lavfi", "-i", source, "-c:v", "mpeg2video", "-q:v", "2", "-f", "vob", path}) ? path : QString();
-}
-
-// What is wrong with shot as the client area showing the whole clip at its
-// shape, centred, black beside it; empty when nothing is.
-QString wholePictureFaults(const QImage& shot, QSize movie)
-{
-    if (shot.isNull())
-        return QStringLiteral("no screenshot");
-    const double scale = std::min(double(shot.width()) / movie.width(), double(shot.height()) / movie.height());
-    const QSize size(qRound(movie.width() * scale), qRound(movie.height() * scale));
-    const QRect picture(QPoint((shot.width() - size.width()) / 2, (shot.height() - size.height()) / 2), size);
-    const int inset = 4;
-    const int middleX = picture.x() + picture.width() * 2 / 5, middleY = picture.y() + picture.height() * 2 / 5;
-    QList<std::pair<QPoint, QColor>> expected{
-        {{middleX, middleY}, Qt::blue},
-        {{picture.x() + inset, middleY}, Qt::blue},
-        {{middleX, picture.y() + inset}, Qt::blue},
-        {{picture.right() - inset, middleY}, Qt::red},
-        {{picture.right() - inset, picture.bottom() - inset}, Qt::red},
-        {{middleX, picture.bottom() - inset}, Qt::green},
-    };
-    // Black beside the picture, where there is room for it.
-    if (picture.x() > 2 * inset)
-        expected << std::pair{QPoint(picture.x() / 2, middleY), QColor(Qt::black)}
-                 << std::pair{QPoint((picture.right() + shot.width()) / 2, middleY), QColor(Qt::black)};
-    if (picture.y() > 2 * inset)
-        expected << std::pair{QPoint(middleX, picture.y() / 2), QColor(Qt::black)}
-                 << std::pair{QPoint(middleX, (picture.bottom() + shot.height()) / 2), QColor(Qt::black)};
-    QStringList faults;
-    for (const auto& [at, colour] : expected) {
-        const QColor seen = shot.pixelColor(at);
-        if (!nearColour(seen, colour, 64))
-            faults << QStringLiteral("%1,%2 is %3, not %4").arg(at.x()).arg(at.y()).arg(seen.name(), colour.name());
-    }
-    return faults.isEmpty() ? QString()
-                            : QStringLiteral("%1x%2 client: ").arg(shot.width()).arg(shot.height()) + faults.join(QStringLiteral("; "));
-}
-
 QString describe(QRect r)
 {
     return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());

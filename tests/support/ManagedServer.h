@@ -48,6 +48,33 @@ public:
     // The first of them, 0 while it has none.
     xcb_window_t windowOf(qint64 pid) { return windowsOf(pid).value(0); }
 
+    // The windows of process pid that stand straight on the root, mapped or
+    // not, popups aside: with no window manager, those it would frame.
+    QList<xcb_window_t> topLevelsOf(qint64 pid)
+    {
+        QList<xcb_window_t> windows;
+        xcb_connection_t* c = connection();
+        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, root()), nullptr);
+        for (int i = 0; tree && i < xcb_query_tree_children_length(tree); ++i) {
+            const xcb_window_t child = xcb_query_tree_children(tree)[i];
+            xcb_get_window_attributes_reply_t* attributes = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, child), nullptr);
+            if (attributes && !attributes->override_redirect && cardinals(child, "_NET_WM_PID").value(0) == pid)
+                windows << child;
+            free(attributes);
+        }
+        free(tree);
+        return windows;
+    }
+
+    bool mapped(xcb_window_t window)
+    {
+        xcb_get_window_attributes_reply_t* attributes =
+            xcb_get_window_attributes_reply(connection(), xcb_get_window_attributes(connection(), window), nullptr);
+        const bool viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+        free(attributes);
+        return viewable;
+    }
+
     // The window's own area on the screen, without the frame; null when it is gone.
     QRect client(xcb_window_t window)
     {
@@ -105,11 +132,13 @@ public:
     }
 };
 
-// An X server of the test's own with openbox managing it, until destroyed.
+// An X server of the test's own with openbox managing it, unless told to
+// run bare, until destroyed.
 class ManagedDesktop {
 public:
+    enum WindowManager { Openbox, None };
     // Starts both; ready() says whether they came up within ms.
-    ManagedDesktop(QSize screen, int ms)
+    ManagedDesktop(QSize screen, int ms, WindowManager manager = Openbox)
     {
         m_display = startXvfb(m_server, screen, ms);
         if (m_display.isEmpty())
@@ -117,6 +146,10 @@ public:
         m_x = std::make_unique<ManagedServer>(m_display);
         if (!m_x->connected())
             return;
+        if (manager == None) {
+            m_ready = true;
+            return;
+        }
         m_wm.setProcessEnvironment(environment());
         m_wm.start(QStringLiteral("openbox"), {"--sm-disable"});
         m_ready = m_wm.waitForStarted() && QTest::qWaitFor([this] { return m_x->managed(); }, ms);
