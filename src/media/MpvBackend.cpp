@@ -5,10 +5,13 @@
 #include "media/MpvClient.h"
 #include "media/MpvCore.h"
 #include "media/MpvLibrary.h"
+#include "media/Subtitles.h"
 #include "media/VideoSurface.h"
 #include "system/Errors.h"
 #include "system/FileSystem.h"
 
+#include <QFontInfo>
+#include <QGuiApplication>
 #include <QPointer>
 #include <algorithm>
 #include <cmath>
@@ -93,6 +96,12 @@ struct Position {
     }
 };
 
+// "./" keeps a relative path from being read as a protocol or URL.
+QByteArray asLocalFile(const QByteArray& path)
+{
+    return path.startsWith('/') ? path : "./" + path;
+}
+
 [[noreturn]] void timedOut(const QByteArray& path, const char* request)
 {
     qCWarning(lcMedia, "%s: no answer to %s in time", path.constData(), request);
@@ -109,6 +118,8 @@ struct MpvBackend::Private {
     QByteArray refusedOption;
     // Made with the first load; the core goes with it.
     std::optional<MpvClient> client;
+    // Goes before the client it adds subtitles through.
+    SubtitleSearch subtitles{[this](qint64 entry, const SubtitleSearch::Found& found) { addSubtitle(entry, found); }};
 
     // The file being loaded or loaded; entryId -1 when none.
     QByteArray path;
@@ -213,14 +224,25 @@ struct MpvBackend::Private {
         throw EMCIDeviceError(failureText(error));
     }
 
+    // The subtitle found for entry, if that is still the file: read by the
+    // engine in the encoding found, and shown.
+    void addSubtitle(qint64 entry, const SubtitleSearch::Found& found)
+    {
+        if (entry != entryId || !client)
+            return;
+        // "+" has the engine take the encoding as given: it would read any
+        // text that is also valid UTF-8 as UTF-8, and ISO-2022-JP is all ASCII.
+        client->setTextUnawaited("sub-codepage", '+' + found.encoding);
+        client->commandUnawaited({"sub-add", asLocalFile(found.path).constData(), "select"});
+    }
+
     // The phases of a load. Each fails the load when the engine refuses or is
     // too slow, so that nothing is left loaded.
 
     // The file asked for, opening paused: requests run in order.
     void startLoading(QDeadlineTimer deadline)
     {
-        // "./" keeps a relative path from being read as a protocol or URL.
-        const QByteArray local = path.startsWith('/') ? path : "./" + path;
+        const QByteArray local = asLocalFile(path);
         const auto replies =
             client->await({client->setFlag("pause", true), client->command({"loadfile", local.constData()})}, deadline);
         if (!replies)
@@ -229,6 +251,7 @@ struct MpvBackend::Private {
         if (loaded.error < 0)
             failLoad(loaded.error, deadline);
         entryId = loaded.value.toMap().value(QStringLiteral("playlist_entry_id"), -1).toLongLong();
+        subtitles.start(entryId, path);
     }
 
     // Paused at the start with the first frame decoded.
@@ -313,6 +336,9 @@ void MpvBackend::start()
     client.observe(Pause, "pause", MPV_FORMAT_FLAG);
     client.observe(DWidth, "dwidth", MPV_FORMAT_INT64);
     client.observe(DHeight, "dheight", MPV_FORMAT_INT64);
+    // Subtitles in the windows' font, so kanji take their Japanese forms; an
+    // ASS style's font that is not installed falls back to it too.
+    client.setTextUnawaited("sub-font", QFontInfo(QGuiApplication::font()).family().toUtf8());
     if (d->display.embed) {
         d->surface = new VideoSurface(mpv, d->output ? *d->output : suitedVideoOutput(), d->display.mouse, d->display.keys);
         d->display.embed(d->surface);

@@ -20,6 +20,16 @@ inline bool makeFile(const QByteArray& path)
     return fd >= 0 && ::close(fd) == 0;
 }
 
+// Writes bytes to the file at path, made anew.
+inline bool writeFile(const QByteArray& path, const QByteArray& bytes)
+{
+    const int fd = ::open(path.constData(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
+    if (fd < 0)
+        return false;
+    const bool written = ::write(fd, bytes.constData(), bytes.size()) == bytes.size();
+    return ::close(fd) == 0 && written;
+}
+
 inline bool makeFolder(const QByteArray& path)
 {
     return ::mkdir(path.constData(), 0755) == 0;

@@ -1,0 +1,145 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "ByteFiles.h"
+#include "media/Subtitles.h"
+
+#include <QtTest>
+#include <iconv.h>
+#include <sys/stat.h>
+
+using namespace kavelo;
+
+namespace {
+
+// text in encoding, by iconv, as an editor that writes that encoding saves it.
+QByteArray encoded(const QString& text, const char* encoding)
+{
+    const QByteArray utf8 = text.toUtf8();
+    iconv_t converter = iconv_open(encoding, "UTF-8");
+    if (converter == iconv_t(-1))
+        return {};
+    QByteArray out(utf8.size() * 4 + 16, '\0');
+    char* in = const_cast<char*>(utf8.constData());
+    size_t inLeft = utf8.size();
+    char* to = out.data();
+    size_t outLeft = out.size();
+    const bool done = iconv(converter, &in, &inLeft, &to, &outLeft) != size_t(-1) && iconv(converter, nullptr, nullptr, &to, &outLeft) != size_t(-1);
+    iconv_close(converter);
+    return done ? out.left(out.size() - qsizetype(outLeft)) : QByteArray();
+}
+
+QString decodedWith(const QByteArray& bytes, const QByteArray& encoding)
+{
+    iconv_t converter = iconv_open("UTF-8", encoding.constData());
+    if (converter == iconv_t(-1))
+        return QStringLiteral("<no such encoding>");
+    QByteArray out(bytes.size() * 4 + 16, '\0');
+    char* in = const_cast<char*>(bytes.constData());
+    size_t inLeft = bytes.size();
+    char* to = out.data();
+    size_t outLeft = out.size();
+    const bool done = iconv(converter, &in, &inLeft, &to, &outLeft) != size_t(-1);
+    iconv_close(converter);
+    return done ? QString::fromUtf8(out.left(out.size() - qsizetype(outLeft))) : QStringLiteral("<not decodable>");
+}
+
+const QByteArray cue = "1\r\n00:00:01,000 --> 00:00:04,000\r\n";
+
+} // namespace
+
+class TestSubtitles : public QObject {
+    Q_OBJECT
+
+private slots:
+    void choice_data()
+    {
+        QTest::addColumn<QByteArray>("movie");
+        QTest::addColumn<QByteArrayList>("folder");
+        QTest::addColumn<QByteArray>("chosen"); // empty: none
+        QTest::newRow("srt") << QByteArray("movie.mpg") << QByteArrayList{"movie.mpg", "movie.srt"} << QByteArray("movie.srt");
+        QTest::newRow("extension in capitals") << QByteArray("MOVIE.MPG") << QByteArrayList{"MOVIE.MPG", "MOVIE.SRT"} << QByteArray("MOVIE.SRT");
+        QTest::newRow("ass before srt") << QByteArray("m.avi") << QByteArrayList{"m.srt", "m.ass"} << QByteArray("m.ass");
+        QTest::newRow("ssa before srt") << QByteArray("m.avi") << QByteArrayList{"m.srt", "m.SSA"} << QByteArray("m.SSA");
+        QTest::newRow("srt before VobSub") << QByteArray("m.avi") << QByteArrayList{"m.idx", "m.sub", "m.srt"} << QByteArray("m.srt");
+        QTest::newRow("VobSub pair") << QByteArray("m.avi") << QByteArrayList{"m.idx", "m.SUB"} << QByteArray("m.idx");
+        QTest::newRow("index without pictures") << QByteArray("m.avi") << QByteArrayList{"m.idx"} << QByteArray();
+        QTest::newRow("pictures of another language") << QByteArray("m.avi") << QByteArrayList{"m.ja.idx", "m.en.sub"} << QByteArray();
+        QTest::newRow("MicroDVD text alone") << QByteArray("m.avi") << QByteArrayList{"m.sub"} << QByteArray();
+        QTest::newRow("Japanese before untagged") << QByteArray("m.mpg") << QByteArrayList{"m.ass", "m.ja.srt"} << QByteArray("m.ja.srt");
+        QTest::newRow("jpn") << QByteArray("m.mpg") << QByteArrayList{"m.srt", "m.jpn.ass"} << QByteArray("m.jpn.ass");
+        QTest::newRow("JP in capitals") << QByteArray("m.mpg") << QByteArrayList{"m.srt", "m.JP.srt"} << QByteArray("m.JP.srt");
+        QTest::newRow("japanese") << QByteArray("m.mpg") << QByteArrayList{"m.srt", "m.japanese.srt"} << QByteArray("m.japanese.srt");
+        QTest::newRow("untagged before English") << QByteArray("m.mpg") << QByteArrayList{"m.en.ass", "m.srt"} << QByteArray("m.srt");
+        QTest::newRow("another language when alone") << QByteArray("m.mpg") << QByteArrayList{"m.en.srt"} << QByteArray("m.en.srt");
+        QTest::newRow("Japanese VobSub before untagged ASS") << QByteArray("m.mpg") << QByteArrayList{"m.ass", "m.ja.idx", "m.ja.sub"} << QByteArray("m.ja.idx");
+        QTest::newRow("another movie's") << QByteArray("m.mpg") << QByteArrayList{"m2.srt", "other.srt", "mm.srt"} << QByteArray();
+        QTest::newRow("a longer name") << QByteArray("m.mpg") << QByteArrayList{"m.part2.x.srt", "m..srt"} << QByteArray();
+        QTest::newRow("the movie's name with its extension") << QByteArray("m.mpg") << QByteArrayList{"m.mpg.srt"} << QByteArray("m.mpg.srt");
+        QTest::newRow("name differs in case") << QByteArray("Movie.mpg") << QByteArrayList{"movie.srt"} << QByteArray();
+        QTest::newRow("not a subtitle") << QByteArray("m.mpg") << QByteArrayList{"m.txt", "m.nfo", "m.ja.txt"} << QByteArray();
+        // "動画" in Shift-JIS, not UTF-8: compared byte for byte.
+        QTest::newRow("name that is not UTF-8") << QByteArray("\x93\xAE\x89\xE6.mpg")
+                                                << QByteArrayList{"\x93\xAE\x89\xE7.srt", "\x93\xAE\x89\xE6.ja.srt"} << QByteArray("\x93\xAE\x89\xE6.ja.srt");
+    }
+    void choice()
+    {
+        QFETCH(QByteArray, movie);
+        QFETCH(QByteArrayList, folder);
+        QFETCH(QByteArray, chosen);
+        QCOMPARE(chooseSubtitle(movie, folder).value_or(QByteArray()), chosen);
+    }
+
+    // On the disk: only the movie's own folder, only regular files.
+    void besideTheMovie()
+    {
+        QTemporaryDir dir;
+        const QByteArray folder = QFile::encodeName(dir.path()) + '/';
+        QVERIFY(QDir().mkdir(dir.filePath("subs")));
+        writeBytes(dir.filePath("subs/m.srt"), cue + "elsewhere\r\n");
+        writeBytes(dir.filePath("m.mpg"), "");
+        QCOMPARE(subtitleBeside(folder + "m.mpg"), std::nullopt);
+        // A pipe of that name would keep a reader waiting: the next best is taken.
+        QCOMPARE(::mkfifo((folder + "m.ass").constData(), 0600), 0);
+        QCOMPARE(subtitleBeside(folder + "m.mpg"), std::nullopt);
+        writeBytes(dir.filePath("m.srt"), cue + "here\r\n");
+        QCOMPARE(subtitleBeside(folder + "m.mpg"), std::optional<QByteArray>(folder + "m.srt"));
+    }
+
+    // Each encoding a Japanese subtitle comes in, with a text that tells it
+    // from the others: it reads back as written.
+    void encoding_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("text");
+        const QString plain = QStringLiteral("これは字幕です。日本語の「テスト」");
+        // ① (NEC) and 髙 (IBM) are CP932's own; ｶﾀｶﾅ is half-width.
+        const QString windowsOnly = QStringLiteral("①番目の髙橋さん、ｶﾀｶﾅも");
+        const auto srt = [](const QString& line) { return QString::fromLatin1(cue) + line + QStringLiteral("\r\n"); };
+        QTest::newRow("CP932 with NEC and IBM characters") << encoded(srt(windowsOnly), "CP932") << srt(windowsOnly);
+        QTest::newRow("plain Shift_JIS") << encoded(srt(plain), "SHIFT_JIS") << srt(plain);
+        QTest::newRow("Shift_JIS half-width katakana alone") << encoded(srt(QStringLiteral("ｶﾀｶﾅ")), "SHIFT_JIS") << srt(QStringLiteral("ｶﾀｶﾅ"));
+        QTest::newRow("EUC-JP") << encoded(srt(plain), "EUC-JP") << srt(plain);
+        // Every byte of EUC-JP's hiragana is also CP932's half-width katakana.
+        QTest::newRow("EUC-JP that CP932 also decodes") << encoded(srt(QStringLiteral("あいうえお")), "EUC-JP") << srt(QStringLiteral("あいうえお"));
+        QTest::newRow("ISO-2022-JP") << encoded(srt(plain), "ISO-2022-JP") << srt(plain);
+        // The mark itself is no text.
+        QTest::newRow("UTF-16LE with its mark") << encoded(srt(plain), "UTF-16") << srt(plain);
+        QTest::newRow("UTF-16BE with its mark") << QByteArray("\xFE\xFF") + encoded(srt(plain), "UTF-16BE") << srt(plain);
+        QTest::newRow("UTF-8 with its mark") << QByteArray("\xEF\xBB\xBF") + srt(plain).toUtf8() << srt(plain);
+        QTest::newRow("UTF-8") << srt(windowsOnly).toUtf8() << srt(windowsOnly);
+        QTest::newRow("ASCII") << srt(QStringLiteral("Hello")).toUtf8() << srt(QStringLiteral("Hello"));
+    }
+    void encoding()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, text);
+        QVERIFY(!bytes.isEmpty());
+        const QByteArray found = subtitleEncoding(bytes);
+        QCOMPARE(decodedWith(bytes, found), text);
+        // The same from a head cut inside the last line, inside a character too.
+        for (int cut = 1; cut <= 3; ++cut)
+            QCOMPARE(subtitleEncoding(bytes.left(bytes.size() - cut)), found);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSubtitles)
+#include "test_subtitles.moc"

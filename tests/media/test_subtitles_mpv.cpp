@@ -1,0 +1,256 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Subtitles beside a movie as the real engine shows them, in both outputs: a
+// text in each encoding draws exactly as the same text from UTF-8 does, the
+// subtitle the rules choose is the one shown, and one they pass over is not.
+#include "ByteFiles.h"
+#include "Clips.h"
+#include "desktop/VideoPanel.h"
+#include "media/MediaPlayer.h"
+#include "media/MpvBackend.h"
+#include "media/Subtitles.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QVBoxLayout>
+#include <QtTest>
+#include <iconv.h>
+
+using namespace kavelo;
+
+namespace {
+
+constexpr QSize movie(320, 240);
+const QString cueTimes = QStringLiteral("1\r\n00:00:00,000 --> 00:00:30,000\r\n");
+const QString japanese = QStringLiteral("①番目の髙橋さん、ｶﾀｶﾅも");
+const QString other = QStringLiteral("別の字幕です");
+
+QByteArray encoded(const QString& text, const char* encoding)
+{
+    const QByteArray utf8 = text.toUtf8();
+    iconv_t converter = iconv_open(encoding, "UTF-8");
+    if (converter == iconv_t(-1))
+        return {};
+    QByteArray out(utf8.size() * 4 + 16, '\0');
+    char* in = const_cast<char*>(utf8.constData());
+    size_t inLeft = utf8.size();
+    char* to = out.data();
+    size_t outLeft = out.size();
+    const bool done = iconv(converter, &in, &inLeft, &to, &outLeft) != size_t(-1) && iconv(converter, nullptr, nullptr, &to, &outLeft) != size_t(-1);
+    iconv_close(converter);
+    return done ? out.left(out.size() - qsizetype(outLeft)) : QByteArray();
+}
+
+QByteArray srt(const QString& line, const char* encoding, const QByteArray& mark = {})
+{
+    return mark + encoded(cueTimes + line + QStringLiteral("\r\n"), encoding);
+}
+
+// A still, dark picture: only the subtitle changes what the screen shows.
+bool makeMovie(const QString& path)
+{
+    return makeClip({"-f", "lavfi", "-i", QStringLiteral("color=c=0x203040:s=%1x%2:r=25:d=30").arg(movie.width()).arg(movie.height()),
+                     "-c:v", "mpeg1video", "-f", "mpeg", path});
+}
+
+// The movie at folder/name open and playing in a window of its size.
+struct Playing {
+    QWidget window;
+    QWidget* panel = new QWidget(&window);
+    MediaPlayer player;
+
+    Playing(VideoOutput output, const QByteArray& path) : player(std::make_unique<MpvBackend>(output))
+    {
+        auto* layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(panel);
+        window.resize(movie);
+        player.setDisplay(displayIn(panel));
+        player.setFileName(path);
+        player.Open();
+        window.show();
+        player.Play();
+    }
+    QImage shot() const
+    {
+        const QPoint origin = panel->mapToGlobal(QPoint(0, 0));
+        return QGuiApplication::primaryScreen()->grabWindow(0, origin.x(), origin.y(), movie.width(), movie.height()).toImage().convertToFormat(QImage::Format_RGB32);
+    }
+};
+
+// Pixels of the lower third that are near white: the subtitle's text.
+int textPixels(const QImage& shot)
+{
+    int count = 0;
+    for (int y = shot.height() * 2 / 3; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            count += qGray(shot.pixel(x, y)) > 200;
+    return count;
+}
+
+// Pixels that differ between two shots by more than a rounding's worth.
+int differingPixels(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size())
+        return -1;
+    int count = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            count += !nearColour(a.pixelColor(x, y), b.pixelColor(x, y), 24);
+    return count;
+}
+
+// What the movie at path shows once it has played a while: its subtitle has come by then.
+QImage shown(VideoOutput output, const QByteArray& path, bool withText)
+{
+    Playing playing(output, path);
+    QImage shot;
+    const bool came = QTest::qWaitFor([&] {
+        shot = playing.shot();
+        return (textPixels(shot) > 50) == withText;
+    }, 10000);
+    // Without text, the picture stands a moment longer: a subtitle would have come by then.
+    if (came && !withText) {
+        QTest::qWait(1500);
+        shot = playing.shot();
+    }
+    return came ? shot : QImage();
+}
+
+const std::pair<VideoOutput, const char*> outputs[] = {{VideoOutput::Software, "software"}, {VideoOutput::OpenGL, "OpenGL"}};
+
+} // namespace
+
+using Files = QList<std::pair<QByteArray, QByteArray>>;
+
+class TestSubtitlesMpv : public QObject {
+    Q_OBJECT
+
+    ByteTempDir m_dir;
+    QByteArray m_movie;
+    int m_folders = 0;
+
+    // A folder of its own holding the movie under movieName and the files given; the movie's path.
+    QByteArray movieWith(const QByteArray& movieName, const Files& files)
+    {
+        const QByteArray folder = m_dir.path() + '/' + QByteArray::number(++m_folders) + '/';
+        if (!makeFolder(folder) || !makeFolder(folder + "subs") || !writeFile(folder + movieName, m_movie))
+            return {};
+        for (const auto& [file, bytes] : files)
+            if (!writeFile(folder + file, bytes))
+                return {};
+        return folder + movieName;
+    }
+    // What the text shows as, from UTF-8, beside a movie of its own.
+    QImage reference(VideoOutput output, const QString& text)
+    {
+        return shown(output, movieWith("m.mpg", {{"m.srt", srt(text, "UTF-8")}}), true);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        const QString path = QFile::decodeName(m_dir.path() + "/m.mpg");
+        QVERIFY(makeMovie(path));
+        m_movie = readBytes(path);
+        // The program's windows are in a Japanese font; subtitles take theirs.
+        QFont font;
+        font.setFamilies({QStringLiteral("Noto Sans CJK JP")});
+        QGuiApplication::setFont(font);
+    }
+
+    void eachEncodingShowsAsWritten_data()
+    {
+        QTest::addColumn<VideoOutput>("output");
+        QTest::addColumn<QByteArray>("subtitle");
+        QTest::addColumn<QString>("text");
+        for (const auto& [output, name] : outputs) {
+            const auto row = [&](const char* encoding) -> QTestData& { return QTest::addRow("%s, %s", name, encoding) << output; };
+            // EUC-JP, ISO-2022-JP and plain Shift_JIS lack CP932's ① and 髙.
+            row("CP932") << srt(japanese, "CP932") << japanese;
+            row("Shift_JIS") << srt(other, "SHIFT_JIS") << other;
+            row("EUC-JP") << srt(other, "EUC-JP") << other;
+            row("ISO-2022-JP") << srt(other, "ISO-2022-JP") << other;
+            row("UTF-16LE") << srt(japanese, "UTF-16") << japanese;
+            row("UTF-16BE") << srt(japanese, "UTF-16BE", "\xFE\xFF") << japanese;
+            row("UTF-8 with its mark") << srt(japanese, "UTF-8", "\xEF\xBB\xBF") << japanese;
+        }
+    }
+    void eachEncodingShowsAsWritten()
+    {
+        QFETCH(VideoOutput, output);
+        QFETCH(QByteArray, subtitle);
+        QFETCH(QString, text);
+        QVERIFY(!subtitle.isEmpty());
+        const QImage expected = reference(output, text);
+        QVERIFY(!expected.isNull());
+        const QByteArray movie = movieWith("m.mpg", {{"m.srt", subtitle}});
+        QVERIFY(!movie.isEmpty());
+        const QImage seen = shown(output, movie, true);
+        QVERIFY2(!seen.isNull(), "no subtitle shown");
+        const int differing = differingPixels(seen, expected);
+        QVERIFY2(differing >= 0 && differing < 20, qPrintable(QStringLiteral("%1 pixels differ").arg(differing)));
+    }
+
+    // An ASS style's font that is not installed falls back to the windows' font.
+    void missingFontFallsBackToTheWindowsFont_data()
+    {
+        QTest::addColumn<VideoOutput>("output");
+        for (const auto& [output, name] : outputs)
+            QTest::newRow(name) << output;
+    }
+    void missingFontFallsBackToTheWindowsFont()
+    {
+        QFETCH(VideoOutput, output);
+        const auto ass = [](const QString& font) {
+            return QStringLiteral("[Script Info]\nScriptType: v4.00+\nPlayResX: 320\nPlayResY: 240\n\n[V4+ Styles]\n"
+                                  "Format: Name, Fontname, Fontsize, PrimaryColour, OutlineColour, BorderStyle, Outline, Alignment, MarginV\n"
+                                  "Style: Default,%1,24,&H00FFFFFF,&H00000000,1,1,2,10\n\n[Events]\n"
+                                  "Format: Layer, Start, End, Style, Text\nDialogue: 0,0:00:00.00,0:00:30.00,Default,%2\n")
+                .arg(font, japanese)
+                .toUtf8();
+        };
+        const QImage expected = shown(output, movieWith("m.mpg", {{"m.ass", ass(QStringLiteral("Noto Sans CJK JP"))}}), true);
+        QVERIFY(!expected.isNull());
+        const QImage seen = shown(output, movieWith("m.mpg", {{"m.ass", ass(QStringLiteral("ＭＳ Ｐゴシック"))}}), true);
+        QVERIFY2(!seen.isNull(), "no subtitle shown");
+        const int differing = differingPixels(seen, expected);
+        QVERIFY2(differing >= 0 && differing < 20, qPrintable(QStringLiteral("%1 pixels differ").arg(differing)));
+    }
+
+    // Which file beside the movie shows, through the engine.
+    void theChosenFileShows_data()
+    {
+        QTest::addColumn<VideoOutput>("output");
+        QTest::addColumn<QByteArray>("movieName");
+        QTest::addColumn<Files>("files");
+        QTest::addColumn<QString>("text"); // empty: no subtitle shows
+        const QByteArray sjisName = "\x93\xAE\x89\xE6"; // "動画" in Shift-JIS, not UTF-8
+        for (const auto& [output, name] : outputs) {
+            const auto row = [&](const char* what) -> QTestData& { return QTest::addRow("%s, %s", name, what) << output; };
+            row("Japanese before untagged") << QByteArray("m.mpg") << Files{{"m.srt", srt(other, "UTF-8")}, {"m.ja.srt", srt(japanese, "UTF-8")}} << japanese;
+            row("untagged before English") << QByteArray("m.mpg") << Files{{"m.en.srt", srt(japanese, "UTF-8")}, {"m.SRT", srt(other, "UTF-8")}} << other;
+            row("a name that is not UTF-8") << sjisName + ".MPG" << Files{{sjisName + ".srt", srt(japanese, "CP932")}} << japanese;
+            row("another movie's") << QByteArray("m.mpg") << Files{{"m2.srt", srt(japanese, "UTF-8")}, {"mm.srt", srt(japanese, "UTF-8")}} << QString();
+            row("in a folder of subtitles") << QByteArray("m.mpg") << Files{{"subs/m.srt", srt(japanese, "UTF-8")}} << QString();
+            row("too large") << QByteArray("m.mpg") << Files{{"m.srt", srt(japanese, "UTF-8") + QByteArray(largestSubtitle, '\n')}} << QString();
+        }
+    }
+    void theChosenFileShows()
+    {
+        QFETCH(VideoOutput, output);
+        QFETCH(QByteArray, movieName);
+        QFETCH(Files, files);
+        QFETCH(QString, text);
+        const QByteArray movie = movieWith(movieName, files);
+        QVERIFY(!movie.isEmpty());
+        const QImage seen = shown(output, movie, !text.isEmpty());
+        QVERIFY2(!seen.isNull(), text.isEmpty() ? "a subtitle shown" : "no subtitle shown");
+        if (text.isEmpty())
+            return;
+        const int differing = differingPixels(seen, reference(output, text));
+        QVERIFY2(differing >= 0 && differing < 20, qPrintable(QStringLiteral("%1 pixels differ").arg(differing)));
+    }
+};
+
+QTEST_MAIN(TestSubtitlesMpv)
+#include "test_subtitles_mpv.moc"
