@@ -8,12 +8,20 @@
 //                                  process of its own, in a window of the
 //                                  movie's size or the size given: CPU, frames
 //                                  drawn and dropped, peak memory, and the ratios
+//   bench_media subtitles PLAIN WITH SECONDS
+//                                  the same movie without a subtitle beside it
+//                                  (PLAIN) and with one (WITH): the open's
+//                                  time, the time to the picture on the
+//                                  screen and to its subtitle, then CPU per
+//                                  drawn frame in both outputs over SECONDS
 #include "desktop/VideoPanel.h"
 #include "media/MediaPlayer.h"
 #include "media/MpvBackend.h"
 #include "Timing.h"
 
 #include <QApplication>
+#include <QImage>
+#include <QScreen>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -257,6 +265,84 @@ int play(int argc, char** argv)
 }
 }
 
+// Whether the screen shows a picture in the window, and white text in its lower third.
+struct OnScreen {
+    bool picture = false;
+    bool text = false;
+};
+
+OnScreen onScreen(const QWidget& panel)
+{
+    const QPoint origin = panel.mapToGlobal(QPoint(0, 0));
+    const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0, origin.x(), origin.y(), panel.width(), panel.height()).toImage();
+    OnScreen seen;
+    if (shot.isNull())
+        return seen;
+    seen.picture = qGray(shot.pixel(shot.width() / 2, shot.height() / 4)) > 16;
+    int white = 0;
+    for (int y = shot.height() * 2 / 3; y < shot.height(); y += 2)
+        for (int x = 0; x < shot.width(); x += 2)
+            white += qGray(shot.pixel(x, y)) > 200;
+    seen.text = white > 20;
+    return seen;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+int subtitles(const char* plain, const char* with, const char* length)
+{
+    {
+        Window window(VideoOutput::Software);
+        std::vector<double> opens[2], pictures[2], texts;
+        for (int run = 0; run < 24; ++run) {
+            const int i = run % 2;
+            window.player.setFileName(i ? with : plain);
+            QElapsedTimer clock;
+            clock.start();
+            window.player.Open();
+            opens[i].push_back(clock.nsecsElapsed() / 1e6);
+            window.top.resize(window.player.DisplayRect().size());
+            window.player.Play();
+            bool pictured = false;
+            while (clock.elapsed() < 5000) {
+                QCoreApplication::processEvents();
+                const OnScreen seen = onScreen(*window.panel);
+                if (seen.picture && !pictured) {
+                    pictures[i].push_back(clock.nsecsElapsed() / 1e6);
+                    pictured = true;
+                }
+                if (pictured && (!i || seen.text))
+                    break;
+            }
+            if (i)
+                texts.push_back(clock.nsecsElapsed() / 1e6);
+            window.player.Close();
+        }
+        std::printf("medians of 12 opens each   open    picture on screen   subtitle on screen\n");
+        std::printf("without a subtitle      %6.1f ms  %6.1f ms\n", median(opens[0]), median(pictures[0]));
+        std::printf("with one beside it      %6.1f ms  %6.1f ms           %6.1f ms\n", median(opens[1]), median(pictures[1]), median(texts));
+        std::printf("with against without    %+6.1f ms  %+6.1f ms\n", median(opens[1]) - median(opens[0]), median(pictures[1]) - median(pictures[0]));
+    }
+    std::printf("\n%s s each, in the movie's size        CPU s    drawn   CPU ms/drawn\n", length);
+    for (const char* output : {"software", "opengl"}) {
+        Run runs[2] = {{"without"}, {"with"}};
+        for (int i = 0; i < 2; ++i) {
+            const std::string counts = runProcess(
+                {QCoreApplication::applicationFilePath().toStdString(), "kavelo", output, i ? with : plain, length, ""}, runs[i]);
+            std::sscanf(counts.c_str(), "%d %d", &runs[i].drawn, &runs[i].dropped);
+            std::printf("%-8s %-28s %8.2f %8d %12.2f\n", output, i ? "with the subtitle" : "without", runs[i].cpu, runs[i].drawn,
+                        runs[i].cpuPerFrameMs());
+        }
+        std::printf("%-8s with against without: %.2fx CPU per drawn frame\n", output,
+                    runs[0].cpuPerFrameMs() > 0 ? runs[1].cpuPerFrameMs() / runs[0].cpuPerFrameMs() : 0.0);
+    }
+    return 0;
+}
+
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
@@ -264,11 +350,13 @@ int main(int argc, char** argv)
         return openLatency(argc, argv);
     if ((argc == 4 || argc == 5) && std::string(argv[1]) == "play")
         return play(argc, argv);
+    if (argc == 5 && std::string(argv[1]) == "subtitles")
+        return subtitles(argv[2], argv[3], argv[4]);
     if (argc == 6 && std::string(argv[1]) == "kavelo") {
         int width = 0, height = 0;
         std::sscanf(argv[5], "%dx%d", &width, &height);
         return playInKavelo(argv[2], argv[3], std::atof(argv[4]), QSize(width, height));
     }
-    std::fprintf(stderr, "usage: bench_media open FILE... | bench_media play FILE SECONDS [WIDTHxHEIGHT]\n");
+    std::fprintf(stderr, "usage: bench_media open FILE... | bench_media play FILE SECONDS [WIDTHxHEIGHT] | bench_media subtitles PLAIN WITH SECONDS\n");
     return 2;
 }

@@ -118,8 +118,7 @@ struct MpvBackend::Private {
     QByteArray refusedOption;
     // Made with the first load; the core goes with it.
     std::optional<MpvClient> client;
-    // Goes before the client it adds subtitles through.
-    SubtitleSearch subtitles{[this](qint64 entry, const SubtitleSearch::Found& found) { addSubtitle(entry, found); }};
+    SubtitleSearch subtitles;
 
     // The file being loaded or loaded; entryId -1 when none.
     QByteArray path;
@@ -224,34 +223,41 @@ struct MpvBackend::Private {
         throw EMCIDeviceError(failureText(error));
     }
 
-    // The subtitle found for entry, if that is still the file: read by the
-    // engine in the encoding found, and shown.
-    void addSubtitle(qint64 entry, const SubtitleSearch::Found& found)
-    {
-        if (entry != entryId || !client)
-            return;
-        // "+" has the engine take the encoding as given: it would read any
-        // text that is also valid UTF-8 as UTF-8, and ISO-2022-JP is all ASCII.
-        client->setTextUnawaited("sub-codepage", '+' + found.encoding);
-        client->commandUnawaited({"sub-add", asLocalFile(found.path).constData(), "select"});
-    }
-
     // The phases of a load. Each fails the load when the engine refuses or is
     // too slow, so that nothing is left loaded.
+
+    // The file's subtitle, as options of its own: the engine opens it with
+    // the file and lets it go with it. The search may take a little of the
+    // open's time, no more: a disk that slow gets the movie without it.
+    QByteArray subtitleOptions(QDeadlineTimer deadline)
+    {
+        const QDeadlineTimer searchTime(std::min<qint64>(deadline.remainingTime(), 1000));
+        if (!client->waitUntil([this] { return subtitles.done(); }, searchTime))
+            return {};
+        const std::optional<SubtitleSearch::Found> found = subtitles.found();
+        if (!found)
+            return {};
+        // "%n%" gives a value's length, so no character in it ends it. The
+        // engine loads no companion file but this one: every automatic kind
+        // stays off. "+" has it take the encoding as given: it would read any
+        // text that is also valid UTF-8 as UTF-8, and ISO-2022-JP is all ASCII.
+        const auto value = [](const QByteArray& text) { return '%' + QByteArray::number(text.size()) + '%' + text; };
+        return "autoload-files=yes,sub-files-append=" + value(asLocalFile(found->path)) + ",sub-codepage=" + value('+' + found->encoding);
+    }
 
     // The file asked for, opening paused: requests run in order.
     void startLoading(QDeadlineTimer deadline)
     {
         const QByteArray local = asLocalFile(path);
-        const auto replies =
-            client->await({client->setFlag("pause", true), client->command({"loadfile", local.constData()})}, deadline);
+        const QByteArray options = subtitleOptions(deadline);
+        const auto replies = client->await(
+            {client->setFlag("pause", true), client->command({"loadfile", local.constData(), "replace", options.constData()})}, deadline);
         if (!replies)
             failLoad(tooSlow, deadline);
         const MpvClient::Reply& loaded = (*replies)[1];
         if (loaded.error < 0)
             failLoad(loaded.error, deadline);
         entryId = loaded.value.toMap().value(QStringLiteral("playlist_entry_id"), -1).toLongLong();
-        subtitles.start(entryId, path);
     }
 
     // Paused at the start with the first frame decoded.
@@ -351,6 +357,8 @@ MediaInfo MpvBackend::load(const QByteArray& path, QDeadlineTimer deadline)
     // loading, and cleaning up after a failure.
     if (!d->client)
         start();
+    // Looked for while what was loaded lets go.
+    d->subtitles.start(path);
     const bool unloaded = d->entryId < 0 || d->stop(deadline);
     if (!d->refusedOption.isEmpty())
         throw EMCIDeviceError(QStringLiteral("再生ｴﾝｼﾞﾝが設定 %1 を受け付けないため開けません").arg(QString::fromLatin1(d->refusedOption)));

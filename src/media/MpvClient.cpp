@@ -156,13 +156,6 @@ void MpvClient::setTextUnawaited(const char* name, const QByteArray& value)
     libmpv().set_property_async(m_mpv, 0, name, MPV_FORMAT_STRING, &text);
 }
 
-void MpvClient::commandUnawaited(std::initializer_list<const char*> words)
-{
-    std::vector<const char*> args(words);
-    args.push_back(nullptr);
-    libmpv().command_async(m_mpv, 0, args.data());
-}
-
 std::optional<std::vector<MpvClient::Reply>> MpvClient::await(const std::vector<uint64_t>& ids, QDeadlineTimer deadline)
 {
     const bool answered = waitUntil(

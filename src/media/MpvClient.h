@@ -46,7 +46,6 @@ public:
     void setFlagUnawaited(const char* name, bool value);
     void setNumberUnawaited(const char* name, double value);
     void setTextUnawaited(const char* name, const QByteArray& value);
-    void commandUnawaited(std::initializer_list<const char*> words);
 
     // The replies to requests, in their order; none unless all came by the deadline.
     std::optional<std::vector<Reply>> await(const std::vector<uint64_t>& ids, QDeadlineTimer deadline);

@@ -217,29 +217,32 @@ QByteArray subtitleEncoding(const QByteArray& head)
     return "CP932";
 }
 
-SubtitleSearch::SubtitleSearch(std::function<void(qint64, const Found&)> found) : m_found(std::move(found)) {}
-
 SubtitleSearch::~SubtitleSearch()
 {
     if (m_thread.joinable())
         m_thread.join();
 }
 
-void SubtitleSearch::start(qint64 token, const QByteArray& moviePath)
+void SubtitleSearch::start(const QByteArray& moviePath)
 {
     if (m_thread.joinable())
         m_thread.join();
-    m_thread = std::thread([this, token, moviePath] {
-        const std::optional<QByteArray> subtitle = subtitleBeside(moviePath);
-        if (!subtitle)
-            return;
-        // Enough to tell the encodings apart; the engine reads the rest.
-        const QByteArray head = readHead(*subtitle, 64 * 1024);
-        if (head.isEmpty())
-            return;
-        Found found{*subtitle, subtitleEncoding(head)};
-        QMetaObject::invokeMethod(&m_receiver, [this, token, found] { m_found(token, found); }, Qt::QueuedConnection);
+    m_found.reset();
+    m_done = false;
+    m_thread = std::thread([this, moviePath] {
+        if (const std::optional<QByteArray> subtitle = subtitleBeside(moviePath)) {
+            // Enough to tell the encodings apart; the engine reads the rest.
+            const QByteArray head = readHead(*subtitle, 64 * 1024);
+            if (!head.isEmpty())
+                m_found = Found{*subtitle, subtitleEncoding(head)};
+        }
+        m_done = true;
     });
+}
+
+std::optional<SubtitleSearch::Found> SubtitleSearch::found() const
+{
+    return m_done ? m_found : std::nullopt;
 }
 
 } // namespace kavelo

@@ -3,8 +3,7 @@
 
 #include <QByteArray>
 #include <QByteArrayList>
-#include <QObject>
-#include <functional>
+#include <atomic>
 #include <optional>
 #include <thread>
 
@@ -28,14 +27,13 @@ std::optional<QByteArray> subtitleBeside(const QByteArray& moviePath);
 // best (CP932, the Shift_JIS of Windows, or EUC-JP).
 QByteArray subtitleEncoding(const QByteArray& head);
 
-// Subtitles larger than this are left out: the engine reads a file whole
-// before it answers anything else, and real ones are well under a megabyte.
-constexpr qint64 largestSubtitle = 16 * 1024 * 1024;
+// Subtitles larger than this are left out: the engine reads one whole as it
+// opens the movie (15 MiB took 0.8 s), and real ones are well under a megabyte.
+constexpr qint64 largestSubtitle = 4 * 1024 * 1024;
 
 // Looks for a movie's subtitle off the GUI thread, so a slow disk never holds
-// the windows up, and hands what it found to found on the GUI thread, with
-// the token it was started with. One search at a time: a new one waits for
-// the one before, and the end for the last.
+// the windows up for long: what it found is taken once it is done. One
+// search at a time: a new one waits for the one before, and the end for the last.
 class SubtitleSearch {
 public:
     struct Found {
@@ -43,17 +41,20 @@ public:
         QByteArray encoding;
     };
 
-    explicit SubtitleSearch(std::function<void(qint64 token, const Found& found)> found);
+    SubtitleSearch() = default;
     ~SubtitleSearch();
     SubtitleSearch(const SubtitleSearch&) = delete;
     SubtitleSearch& operator=(const SubtitleSearch&) = delete;
 
-    void start(qint64 token, const QByteArray& moviePath);
+    void start(const QByteArray& moviePath);
+    bool done() const { return m_done; }
+    // What the search found, once done; nothing before.
+    std::optional<Found> found() const;
 
 private:
-    std::function<void(qint64, const Found&)> m_found;
-    QObject m_receiver; // found is called here, and no more once it is gone
     std::thread m_thread;
+    std::atomic<bool> m_done = false;
+    std::optional<Found> m_found; // written before m_done turns true
 };
 
 } // namespace kavelo

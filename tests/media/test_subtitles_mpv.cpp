@@ -217,6 +217,51 @@ private slots:
         QVERIFY2(differing >= 0 && differing < 20, qPrintable(QStringLiteral("%1 pixels differ").arg(differing)));
     }
 
+    // Whatever a subtitle file holds, the movie opens, plays, answers and
+    // closes, with no box: one that cannot be read is left out.
+    void badSubtitleLeavesTheMovieAlone_data()
+    {
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        const QByteArray head = "[Script Info]\nScriptType: v4.00+\n\n[V4+ Styles]\nFormat: Name, Fontname, Fontsize\n"
+                                "Style: Default,Noto Sans CJK JP,40\n\n[Events]\nFormat: Layer, Start, End, Style, Text\n";
+        const QByteArray good = srt(japanese, "UTF-8");
+        QByteArray garbage(64 * 1024, '\0');
+        for (qsizetype i = 0; i < garbage.size(); ++i)
+            garbage[i] = char((i * 7919 + 13) % 251);
+        QTest::newRow("truncated in a cue") << QByteArray("m.srt") << good.left(good.size() / 2);
+        QTest::newRow("truncated in a character") << QByteArray("m.srt") << good.left(good.size() - 5);
+        QTest::newRow("empty") << QByteArray("m.srt") << QByteArray();
+        QTest::newRow("binary garbage") << QByteArray("m.srt") << garbage;
+        QTest::newRow("garbage ASS") << QByteArray("m.ass") << garbage;
+        QTest::newRow("deep tag nesting") << QByteArray("m.ass")
+            << head + "Dialogue: 0,0:00:00.00,0:00:30.00,Default,{" + QByteArray(20000, '(') + "\\t(\\t(\\t(}" + QByteArray(100000, '{') + "x\n";
+        QTest::newRow("huge sizes") << QByteArray("m.ass")
+            << head + "Dialogue: 0,0:00:00.00,0:00:30.00,Default,{\\fs100000000\\bord100000\\blur100000\\fscx100000}" + japanese.toUtf8() + "\n";
+        QTest::newRow("broken embedded font") << QByteArray("m.ass")
+            << head + "Dialogue: 0,0:00:00.00,0:00:30.00,Default,x\n\n[Fonts]\nfontname: broken.ttf\n" + QByteArray(5000, 'M') + "!!!\x01\n";
+        QTest::newRow("VobSub index with garbage pictures") << QByteArray("m.idx")
+            << QByteArray("# VobSub index file, v7\nsize: 720x480\nid: ja, index: 0\ntimestamp: 00:00:00:000, filepos: 000000000\n");
+        QTest::newRow("times out of order and huge") << QByteArray("m.srt")
+            << "1\r\n99:59:59,999 --> 00:00:00,000\r\nx\r\n\r\n2\r\n00:00:00,000 --> 99999:00:00,000\r\ny\r\n" + good;
+    }
+    void badSubtitleLeavesTheMovieAlone()
+    {
+        QFETCH(QByteArray, name);
+        QFETCH(QByteArray, bytes);
+        Files files{{name, bytes}};
+        if (name.endsWith(".idx"))
+            files.append({"m.sub", QByteArray(4096, '\xFF')});
+        const QByteArray path = movieWith("m.mpg", files);
+        QVERIFY(!path.isEmpty());
+        Playing playing(VideoOutput::Software, path);
+        QTest::qWait(1000);
+        playing.player.Pause();
+        QCOMPARE(playing.player.Mode(), int(MediaPlayer::mpPaused));
+        playing.player.Close();
+        QCOMPARE(playing.player.DeviceID(), 0);
+    }
+
     // Which file beside the movie shows, through the engine.
     void theChosenFileShows_data()
     {
@@ -230,6 +275,7 @@ private slots:
             row("Japanese before untagged") << QByteArray("m.mpg") << Files{{"m.srt", srt(other, "UTF-8")}, {"m.ja.srt", srt(japanese, "UTF-8")}} << japanese;
             row("untagged before English") << QByteArray("m.mpg") << Files{{"m.en.srt", srt(japanese, "UTF-8")}, {"m.SRT", srt(other, "UTF-8")}} << other;
             row("a name that is not UTF-8") << sjisName + ".MPG" << Files{{sjisName + ".srt", srt(japanese, "CP932")}} << japanese;
+            row("a name with a comma and a colon") << QByteArray("a, b:c.mpg") << Files{{"a, b:c.srt", srt(japanese, "UTF-8")}} << japanese;
             row("another movie's") << QByteArray("m.mpg") << Files{{"m2.srt", srt(japanese, "UTF-8")}, {"mm.srt", srt(japanese, "UTF-8")}} << QString();
             row("in a folder of subtitles") << QByteArray("m.mpg") << Files{{"subs/m.srt", srt(japanese, "UTF-8")}} << QString();
             row("too large") << QByteArray("m.mpg") << Files{{"m.srt", srt(japanese, "UTF-8") + QByteArray(largestSubtitle, '\n')}} << QString();
