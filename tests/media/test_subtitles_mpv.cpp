@@ -217,6 +217,37 @@ private slots:
         QVERIFY2(differing >= 0 && differing < 20, qPrintable(QStringLiteral("%1 pixels differ").arg(differing)));
     }
 
+    // Paused, a seek or a step shows the subtitle of the new position.
+    void newPositionShowsItsSubtitle_data()
+    {
+        QTest::addColumn<VideoOutput>("output");
+        for (const auto& [output, name] : outputs)
+            QTest::newRow(name) << output;
+    }
+    void newPositionShowsItsSubtitle()
+    {
+        QFETCH(VideoOutput, output);
+        const QImage first = reference(output, japanese);
+        const QImage second = reference(output, other);
+        QVERIFY(!first.isNull() && !second.isNull());
+        const QString cues = QStringLiteral("1\r\n00:00:00,000 --> 00:00:01,000\r\n%1\r\n\r\n2\r\n00:00:01,500 --> 00:00:30,000\r\n%2\r\n").arg(japanese, other);
+        const QByteArray path = movieWith("m.mpg", {{"m.srt", cues.toUtf8()}});
+        QVERIFY(!path.isEmpty());
+        Playing paused(output, path);
+        paused.player.Pause();
+        const auto shows = [&](const QImage& expected) {
+            const int differing = differingPixels(paused.shot(), expected);
+            return differing >= 0 && differing < 20;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(shows(first), 10000);
+        // 25 frames a second: frame 50 is 2 s in, frame 10 0.4 s.
+        paused.player.setPosition(50);
+        QTRY_VERIFY_WITH_TIMEOUT(shows(second), 10000);
+        paused.player.setPosition(10);
+        QTRY_VERIFY_WITH_TIMEOUT(shows(first), 10000);
+        QCOMPARE(paused.player.Mode(), int(MediaPlayer::mpPaused));
+    }
+
     // Whatever a subtitle file holds, the movie opens, plays, answers and
     // closes, with no box: one that cannot be read is left out.
     void badSubtitleLeavesTheMovieAlone_data()
