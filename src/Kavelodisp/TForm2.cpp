@@ -238,6 +238,14 @@ void TForm2::keyPressEvent(QKeyEvent* event)
     QWidget::keyPressEvent(event);
 }
 
+void TForm2::showEvent(QShowEvent* event)
+{
+    // Shown as a window again, it has a frame of its own to report.
+    if (!isFullScreen())
+        m_beforeFullScreen.reset();
+    QWidget::showEvent(event);
+}
+
 void TForm2::closeEvent(QCloseEvent* event)
 {
     guarded([this] { FormClose(); });

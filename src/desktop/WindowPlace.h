@@ -2,11 +2,11 @@
 #pragma once
 
 #include <QList>
-#include <Qt>
 #include <QMargins>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
+#include <Qt>
 #include <optional>
 
 class QWidget;

@@ -516,6 +516,22 @@ private slots:
         QCOMPARE(p.f2.size(), QSize(320, 240));
     }
 
+    // Closed full screen and shown again by the icon's item, the window is a
+    // window again: the place it is moved to is the one kept.
+    void shownAgainAfterAFullScreenCloseKeepsItsNewPlace()
+    {
+        Session p;
+        p.moveVideoWindow(QPoint(60, 40));
+        p.type(Qt::Key_F11);
+        QTRY_VERIFY(p.coversTheScreen());
+        QVERIFY(p.f2.close());
+        part(p.f1, "DispHide1")->trigger();
+        QVERIFY(p.f2.isVisible());
+        QVERIFY(!p.f2.isFullScreen());
+        p.moveVideoWindow(QPoint(150, 90));
+        QTRY_COMPARE(p.f2.frame().topLeft(), QPoint(150, 90));
+    }
+
     // The settings keep the video window's place from before full screen,
     // whenever they are written while it is full screen.
     void placeFromBeforeFullScreenIsSaved_data()
