@@ -1,45 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ByteFiles.h"
+#include "Encodings.h"
 #include "media/Subtitles.h"
 
 #include <QtTest>
-#include <iconv.h>
 #include <sys/stat.h>
 
 using namespace kavelo;
 
 namespace {
 
-// text in encoding, by iconv, as an editor that writes that encoding saves it.
-QByteArray encoded(const QString& text, const char* encoding)
-{
-    const QByteArray utf8 = text.toUtf8();
-    iconv_t converter = iconv_open(encoding, "UTF-8");
-    if (converter == iconv_t(-1))
-        return {};
-    QByteArray out(utf8.size() * 4 + 16, '\0');
-    char* in = const_cast<char*>(utf8.constData());
-    size_t inLeft = utf8.size();
-    char* to = out.data();
-    size_t outLeft = out.size();
-    const bool done = iconv(converter, &in, &inLeft, &to, &outLeft) != size_t(-1) && iconv(converter, nullptr, nullptr, &to, &outLeft) != size_t(-1);
-    iconv_close(converter);
-    return done ? out.left(out.size() - qsizetype(outLeft)) : QByteArray();
-}
-
+// bytes read back in encoding; a mark of what went wrong where they cannot be.
 QString decodedWith(const QByteArray& bytes, const QByteArray& encoding)
 {
-    iconv_t converter = iconv_open("UTF-8", encoding.constData());
-    if (converter == iconv_t(-1))
-        return QStringLiteral("<no such encoding>");
-    QByteArray out(bytes.size() * 4 + 16, '\0');
-    char* in = const_cast<char*>(bytes.constData());
-    size_t inLeft = bytes.size();
-    char* to = out.data();
-    size_t outLeft = out.size();
-    const bool done = iconv(converter, &in, &inLeft, &to, &outLeft) != size_t(-1);
-    iconv_close(converter);
-    return done ? QString::fromUtf8(out.left(out.size() - qsizetype(outLeft))) : QStringLiteral("<not decodable>");
+    const QByteArray utf8 = converted(bytes, encoding.constData(), "UTF-8");
+    return utf8.isEmpty() ? QStringLiteral("<not decodable as %1>").arg(QString::fromLatin1(encoding)) : QString::fromUtf8(utf8);
 }
 
 const QByteArray cue = "1\r\n00:00:01,000 --> 00:00:04,000\r\n";

@@ -4,6 +4,7 @@
 // subtitle the rules choose is the one shown, and one they pass over is not.
 #include "ByteFiles.h"
 #include "Clips.h"
+#include "Encodings.h"
 #include "desktop/VideoPanel.h"
 #include "media/MediaPlayer.h"
 #include "media/MpvBackend.h"
@@ -13,7 +14,6 @@
 #include <QScreen>
 #include <QVBoxLayout>
 #include <QtTest>
-#include <iconv.h>
 
 using namespace kavelo;
 
@@ -23,22 +23,6 @@ constexpr QSize movie(320, 240);
 const QString cueTimes = QStringLiteral("1\r\n00:00:00,000 --> 00:00:30,000\r\n");
 const QString japanese = QStringLiteral("①番目の髙橋さん、ｶﾀｶﾅも");
 const QString other = QStringLiteral("別の字幕です");
-
-QByteArray encoded(const QString& text, const char* encoding)
-{
-    const QByteArray utf8 = text.toUtf8();
-    iconv_t converter = iconv_open(encoding, "UTF-8");
-    if (converter == iconv_t(-1))
-        return {};
-    QByteArray out(utf8.size() * 4 + 16, '\0');
-    char* in = const_cast<char*>(utf8.constData());
-    size_t inLeft = utf8.size();
-    char* to = out.data();
-    size_t outLeft = out.size();
-    const bool done = iconv(converter, &in, &inLeft, &to, &outLeft) != size_t(-1) && iconv(converter, nullptr, nullptr, &to, &outLeft) != size_t(-1);
-    iconv_close(converter);
-    return done ? out.left(out.size() - qsizetype(outLeft)) : QByteArray();
-}
 
 QByteArray srt(const QString& line, const char* encoding, const QByteArray& mark = {})
 {
