@@ -134,7 +134,8 @@ bool isUtf8(const QByteArray& head)
         if (c < 0x80)
             break;
     }
-    const QString text = utf8.decode(QByteArrayView(head.constData(), end));
+    // Decoding is what finds a fault.
+    [[maybe_unused]] const QString text = utf8.decode(QByteArrayView(head.constData(), end));
     return !utf8.hasError();
 }
 
