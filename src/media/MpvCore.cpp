@@ -55,6 +55,9 @@ const char* const options[][2] = {
     // Scaled to the window, bilinear costs two thirds of the bicubic default
     // (1080p into 1280x720), and widens its filter when it shrinks a picture.
     {"sws-scaler", "bilinear"},
+    // A subtitle keeps its size against the picture: against the window, a
+    // window taller than the picture made it run off its sides.
+    {"sub-scale-with-window", "no"},
     // A volume mixer shows the program, not the engine.
     {"audio-client-name", "Kavelo"},
 };

@@ -42,12 +42,12 @@ struct Playing {
     QWidget* panel = new QWidget(&window);
     MediaPlayer player;
 
-    Playing(VideoOutput output, const QByteArray& path) : player(std::make_unique<MpvBackend>(output))
+    Playing(VideoOutput output, const QByteArray& path, QSize size = movie) : player(std::make_unique<MpvBackend>(output))
     {
         auto* layout = new QVBoxLayout(&window);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(panel);
-        window.resize(movie);
+        window.resize(size);
         player.setDisplay(displayIn(panel));
         player.setFileName(path);
         player.Open();
@@ -57,7 +57,7 @@ struct Playing {
     QImage shot() const
     {
         const QPoint origin = panel->mapToGlobal(QPoint(0, 0));
-        return QGuiApplication::primaryScreen()->grabWindow(0, origin.x(), origin.y(), movie.width(), movie.height()).toImage().convertToFormat(QImage::Format_RGB32);
+        return QGuiApplication::primaryScreen()->grabWindow(0, origin.x(), origin.y(), panel->width(), panel->height()).toImage().convertToFormat(QImage::Format_RGB32);
     }
 };
 
@@ -69,6 +69,17 @@ int textPixels(const QImage& shot)
         for (int x = 0; x < shot.width(); ++x)
             count += qGray(shot.pixel(x, y)) > 200;
     return count;
+}
+
+// The rows and columns that hold the subtitle's text; null while there is none.
+QRect textBounds(const QImage& shot)
+{
+    QRect bounds;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            if (qGray(shot.pixel(x, y)) > 120)
+                bounds |= QRect(x, y, 1, 1);
+    return bounds;
 }
 
 // Pixels that differ between two shots by more than a rounding's worth.
@@ -199,6 +210,44 @@ private slots:
         QVERIFY2(!seen.isNull(), "no subtitle shown");
         const int differing = differingPixels(seen, expected);
         QVERIFY2(differing >= 0 && differing < 20, qPrintable(QStringLiteral("%1 pixels differ").arg(differing)));
+    }
+
+    // In a window of any shape the text keeps its size against the picture,
+    // which is the largest of the movie's shape that fits, and stays whole.
+    void textScalesWithThePicture_data()
+    {
+        QTest::addColumn<VideoOutput>("output");
+        QTest::addColumn<QSize>("window");
+        QTest::addColumn<int>("pictureHeight");
+        for (const auto& [output, name] : outputs) {
+            const auto row = [&](const char* what, QSize window, int pictureHeight) { QTest::addRow("%s, %s", name, what) << output << window << pictureHeight; };
+            row("half the movie", QSize(160, 120), 120);
+            row("twice the movie", QSize(640, 480), 480);
+            row("wider than the movie", QSize(960, 360), 360);
+            row("taller than the movie", QSize(320, 720), 240);
+        }
+    }
+    void textScalesWithThePicture()
+    {
+        QFETCH(VideoOutput, output);
+        QFETCH(QSize, window);
+        QFETCH(int, pictureHeight);
+        const QByteArray path = movieWith("m.mpg", {{"m.srt", srt(japanese, "UTF-8")}});
+        QVERIFY(!path.isEmpty());
+        const QRect natural = textBounds(shown(output, path, true));
+        QVERIFY2(!natural.isNull(), "no subtitle shown");
+        Playing playing(output, path, window);
+        QRect seen;
+        QTRY_VERIFY_WITH_TIMEOUT(!(seen = textBounds(playing.shot())).isNull(), 10000);
+        // Let the surface settle at its size.
+        QTest::qWait(500);
+        seen = textBounds(playing.shot());
+        // Its width, the larger side, tells its size best.
+        const double expected = natural.width() * double(pictureHeight) / movie.height();
+        const QString sizes = QStringLiteral("text %1 px wide, %2 expected; %3 px high at %4,%5")
+                                  .arg(seen.width()).arg(expected).arg(seen.height()).arg(seen.x()).arg(seen.y());
+        QVERIFY2(std::abs(seen.width() - expected) <= expected * 0.1 + 2, qPrintable(sizes));
+        QVERIFY2(seen.left() > 0 && seen.right() < window.width() - 1 && seen.bottom() < window.height() - 1, qPrintable(sizes));
     }
 
     // Paused, a seek or a step shows the subtitle of the new position.
