@@ -17,7 +17,7 @@ cd "$(dirname "$0")/.."
 packages=(
   build-essential cmake pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev libqt6svg6 libmpv-dev libxcb1-dev
-  libxcb-screensaver0-dev
+  libxcb-screensaver0-dev libfontconfig-dev
   libgl1-mesa-dri fonts-noto-cjk qt6-translations-l10n
   dpkg-dev file
 )

@@ -21,14 +21,27 @@ std::optional<QByteArray> chooseSubtitle(const QByteArray& movieName, const QByt
 // taken, since a pipe or device would keep the engine waiting.
 std::optional<QByteArray> subtitleBeside(const QByteArray& moviePath);
 
-// The encoding of a subtitle text that begins with head, as iconv names it:
-// the one its byte-order mark says, else ISO-2022-JP where its escapes show,
-// else UTF-8 where it is valid, else the Japanese reading that decodes it
-// best (CP932, the Shift_JIS of Windows, or EUC-JP).
-QByteArray subtitleEncoding(const QByteArray& head);
+// The encoding of a subtitle text, as iconv names it: the one its
+// byte-order mark says, else ISO-2022-JP where its escapes show, else UTF-8
+// where it is valid, else the Japanese reading that decodes it best (CP932,
+// the Shift_JIS of Windows, or EUC-JP).
+QByteArray subtitleEncoding(const QByteArray& text);
+
+enum class SubtitleFormat { Srt, Ass, VobSubIndex };
+
+// Whether the engine shows a subtitle text in encoding in good time: it
+// decodes, no cue (a block of SRT lines; a line of ASS) is longer than
+// longestCue characters, no more than mostCuesAtOnce show at once, and
+// hardly any character is one no installed font draws. The engine draws on
+// the windows' thread, and any of these took it seconds a frame.
+bool showsInGoodTime(const QByteArray& text, const QByteArray& encoding, SubtitleFormat format);
+constexpr qsizetype longestCue = 32 * 1024;
+constexpr int mostCuesAtOnce = 500;
+constexpr int mostUndrawable = 64;
 
 // Subtitles larger than this are left out: the engine reads one whole as it
 // opens the movie (15 MiB took 0.8 s), and real ones are well under a megabyte.
+// The search reads one whole too, to judge it.
 constexpr qint64 largestSubtitle = 4 * 1024 * 1024;
 
 // Looks for a movie's subtitle off the GUI thread, so a slow disk never holds

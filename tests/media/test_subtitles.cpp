@@ -102,6 +102,9 @@ private slots:
         QTest::newRow("UTF-8 with its mark") << QByteArray("\xEF\xBB\xBF") + srt(plain).toUtf8() << srt(plain);
         QTest::newRow("UTF-8") << srt(windowsOnly).toUtf8() << srt(windowsOnly);
         QTest::newRow("ASCII") << srt(QStringLiteral("Hello")).toUtf8() << srt(QStringLiteral("Hello"));
+        // The whole file decides: its first cues may all be ASCII.
+        const QString lateJapanese = srt(QStringLiteral("Opening")).repeated(3000) + srt(windowsOnly);
+        QTest::newRow("CP932 after 100 KiB of ASCII") << encoded(lateJapanese, "CP932") << lateJapanese;
     }
     void encoding()
     {
@@ -110,9 +113,67 @@ private slots:
         QVERIFY(!bytes.isEmpty());
         const QByteArray found = subtitleEncoding(bytes);
         QCOMPARE(decodedWith(bytes, found), text);
-        // The same from a head cut inside the last line, inside a character too.
+        // The same from a file cut short inside the last line, inside a character too.
         for (int cut = 1; cut <= 3; ++cut)
             QCOMPARE(subtitleEncoding(bytes.left(bytes.size() - cut)), found);
+    }
+
+    // Texts the engine would take seconds a frame to draw are told from
+    // those it draws at once; an SRT cue ends at a blank line, an ASS one
+    // at the end of its line.
+    void drawnInGoodTime_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QByteArray>("encoding");
+        QTest::addColumn<SubtitleFormat>("format");
+        QTest::addColumn<bool>("inGoodTime");
+        const QString line = QStringLiteral("①番目の髙橋さん、ｶﾀｶﾅも\r\n");
+        const auto srt = [](const QString& text) { return QString::fromLatin1(cue) + text + QStringLiteral("\r\n\r\n"); };
+        // count cues of text, one after another.
+        const auto cues = [](const QString& text, int count) {
+            QString cues;
+            for (int i = 0; i < count; ++i)
+                cues += QStringLiteral("%1\r\n%2:%3:%4,000 --> %2:%3:%4,900\r\n%5\r\n\r\n").arg(i + 1).arg(i / 3600).arg(i / 60 % 60).arg(i % 60).arg(text);
+            return cues;
+        };
+        const QByteArray longLine(longestCue + 1, 'x');
+        QTest::newRow("an ordinary SRT") << encoded(cues(line, 1000), "CP932") << QByteArray("CP932") << SubtitleFormat::Srt << true;
+        QTest::newRow("bytes its encoding does not have") << encoded(srt(line), "CP932") + "\x81\x20\xFF" << QByteArray("CP932") << SubtitleFormat::Srt << false;
+        QTest::newRow("UTF-16 with its mark") << encoded(srt(line), "UTF-16") << QByteArray("UTF-16LE") << SubtitleFormat::Srt << true;
+        QTest::newRow("an SRT cue too long") << srt(line.repeated(longestCue / 10)).toUtf8() << QByteArray("UTF-8") << SubtitleFormat::Srt << false;
+        QTest::newRow("as many characters in cues of their own") << cues(line, longestCue / 10).toUtf8() << QByteArray("UTF-8") << SubtitleFormat::Srt << true;
+        QTest::newRow("an ASS line too long") << "Dialogue: 0,0:00:00.00,0:00:05.00,Default," + longLine + '\n' << QByteArray("UTF-8") << SubtitleFormat::Ass << false;
+        QTest::newRow("an embedded font's many lines") << "[Fonts]\nfontname: a.ttf\n" + QByteArray(80, 'M').append('\n').repeated(2000) << QByteArray("UTF-8") << SubtitleFormat::Ass << true;
+        // C1 controls are what a broken file read as Latin-1 is full of.
+        const QString controls = QString(QChar(0x94)).repeated(mostUndrawable + 1);
+        QTest::newRow("characters no font draws") << srt(controls).toUtf8() << QByteArray("UTF-8") << SubtitleFormat::Srt << false;
+        QTest::newRow("a few of them") << srt(controls.left(mostUndrawable)).toUtf8() << QByteArray("UTF-8") << SubtitleFormat::Srt << true;
+        QTest::newRow("unassigned characters") << srt(QString(QChar(0x0378)).repeated(mostUndrawable + 1)).toUtf8() << QByteArray("UTF-8") << SubtitleFormat::Srt << false;
+        const auto srtAt = [](int from, int to) {
+            return QStringLiteral("1\r\n00:%1:00,000 --> 00:%2:00,000\r\nx\r\n\r\n").arg(from, 2, 10, QChar(u'0')).arg(to, 2, 10, QChar(u'0')).toUtf8();
+        };
+        QTest::newRow("SRT cues too many at once") << srtAt(0, 1).repeated(mostCuesAtOnce + 1) << QByteArray("UTF-8") << SubtitleFormat::Srt << false;
+        QTest::newRow("as many, one after another") << (srtAt(0, 1) + srtAt(1, 2)).repeated((mostCuesAtOnce + 1) / 2) << QByteArray("UTF-8") << SubtitleFormat::Srt << true;
+        const QByteArray events = "[Events]\nFormat: Layer, Style, Start, End, Text\n";
+        QTest::newRow("ASS events too many at once") << events + QByteArray("Dialogue: 0,Default,0:00:00.00,0:00:05.00,{\\p1}m 0 0 l 9 9\n").repeated(mostCuesAtOnce + 1)
+                                                     << QByteArray("UTF-8") << SubtitleFormat::Ass << false;
+        QTest::newRow("as many, a frame each") << events + [] {
+            QByteArray lines;
+            for (int i = 0; i <= mostCuesAtOnce; ++i)
+                lines += "Dialogue: 0,Default,0:00:" + QByteArray::number(i / 100).rightJustified(2, '0') + '.' + QByteArray::number(i % 100).rightJustified(2, '0') +
+                         ",0:00:" + QByteArray::number((i + 1) / 100).rightJustified(2, '0') + '.' + QByteArray::number((i + 1) % 100).rightJustified(2, '0') + ",x\n";
+            return lines;
+        }() << QByteArray("UTF-8") << SubtitleFormat::Ass << true;
+        QTest::newRow("tabs") << srt(QString(QChar(u'\t')).repeated(1000)).toUtf8() << QByteArray("UTF-8") << SubtitleFormat::Srt << true;
+    }
+    void drawnInGoodTime()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QByteArray, encoding);
+        QFETCH(SubtitleFormat, format);
+        QFETCH(bool, inGoodTime);
+        QVERIFY(!bytes.isEmpty());
+        QCOMPARE(showsInGoodTime(bytes, encoding, format), inGoodTime);
     }
 };
 
