@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <fontconfig/fontconfig.h>
 #include <iconv.h>
+#include <memory>
 #include <sys/stat.h>
 #include <tuple>
 #include <unistd.h>
@@ -142,27 +143,31 @@ bool isUtf8(const QByteArray& text)
     return !utf8.hasError();
 }
 
-// Every character some installed font draws. Read once: the fonts are
-// fontconfig's, as the engine's renderer finds them.
+// Every character some installed font draws, as the engine's renderer finds
+// the fonts: through fontconfig.
+FcCharSet* charactersOfAllFonts()
+{
+    FcCharSet* all = FcCharSetCreate();
+    FcPattern* pattern = FcPatternCreate();
+    FcObjectSet* wanted = FcObjectSetBuild(FC_CHARSET, nullptr);
+    if (FcFontSet* fonts = FcFontList(nullptr, pattern, wanted)) {
+        for (int i = 0; i < fonts->nfont; ++i) {
+            FcCharSet* characters = nullptr;
+            if (FcPatternGetCharSet(fonts->fonts[i], FC_CHARSET, 0, &characters) == FcResultMatch)
+                FcCharSetMerge(all, characters, nullptr);
+        }
+        FcFontSetDestroy(fonts);
+    }
+    FcObjectSetDestroy(wanted);
+    FcPatternDestroy(pattern);
+    return all;
+}
+
+// Read once; freed at the end as any static is.
 const FcCharSet* drawnByAnyFont()
 {
-    static FcCharSet* const drawn = [] {
-        FcCharSet* all = FcCharSetCreate();
-        FcPattern* pattern = FcPatternCreate();
-        FcObjectSet* wanted = FcObjectSetBuild(FC_CHARSET, nullptr);
-        if (FcFontSet* fonts = FcFontList(nullptr, pattern, wanted)) {
-            for (int i = 0; i < fonts->nfont; ++i) {
-                FcCharSet* characters = nullptr;
-                if (FcPatternGetCharSet(fonts->fonts[i], FC_CHARSET, 0, &characters) == FcResultMatch)
-                    FcCharSetMerge(all, characters, nullptr);
-            }
-            FcFontSetDestroy(fonts);
-        }
-        FcObjectSetDestroy(wanted);
-        FcPatternDestroy(pattern);
-        return all;
-    }();
-    return drawn;
+    static const std::unique_ptr<FcCharSet, decltype(&FcCharSetDestroy)> drawn(charactersOfAllFonts(), &FcCharSetDestroy);
+    return drawn.get();
 }
 
 // Milliseconds of a time as SRT ("h:mm:ss,mmm") or ASS ("h:mm:ss.cc") writes it.
