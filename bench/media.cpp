@@ -14,6 +14,13 @@
 //                                  time, the time to the picture on the
 //                                  screen and to its subtitle, then CPU per
 //                                  drawn frame in both outputs over SECONDS
+//   bench_media deinterlace INTERLACED PROGRESSIVE SECONDS
+//                                  an interlaced movie and its progressive
+//                                  twin in both of Kavelo's outputs, and the
+//                                  interlaced one in mpv's x11 output with
+//                                  Kavelo's deinterlacing filter and without:
+//                                  CPU, frames drawn and dropped, the ratios
+#include "media/MpvCore.h"
 #include "desktop/VideoPanel.h"
 #include "media/MediaPlayer.h"
 #include "media/MpvBackend.h"
@@ -265,6 +272,32 @@ int play(int argc, char** argv)
 }
 }
 
+int deinterlace(const char* interlaced, const char* progressive, const char* length)
+{
+    std::vector<Run> runs{{"Kavelo software, interlaced"}, {"Kavelo software, progressive"},
+                          {"Kavelo OpenGL, interlaced"}, {"Kavelo OpenGL, progressive"}};
+    for (int i = 0; i < 4; ++i) {
+        const std::string counts = runProcess({QCoreApplication::applicationFilePath().toStdString(), "kavelo", i < 2 ? "software" : "opengl",
+                                               i % 2 ? progressive : interlaced, length, ""},
+                                              runs[i]);
+        std::sscanf(counts.c_str(), "%d %d", &runs[i].drawn, &runs[i].dropped);
+    }
+    runs.push_back({"mpv x11, filtered"});
+    playInMpv(runs.back(), {"--vo=x11", std::string("--vf=") + deinterlacing}, interlaced, length, "");
+    runs.push_back({"mpv x11, as woven"});
+    playInMpv(runs.back(), {"--vo=x11"}, interlaced, length, "");
+
+    std::printf("%s s of %s (and its progressive twin) in a window of the movie's size\n", length, interlaced);
+    std::printf("%-30s %8s %7s %8s %12s\n", "", "CPU s", "drawn", "dropped", "CPU ms/drawn");
+    for (const Run& run : runs)
+        std::printf("%-30s %8.2f %7d %8d %12.2f\n", run.name, run.cpu, run.drawn, run.dropped, run.cpuPerFrameMs());
+    const auto ratio = [](const Run& a, const Run& b) { return b.cpuPerFrameMs() > 0 ? a.cpuPerFrameMs() / b.cpuPerFrameMs() : 0.0; };
+    std::printf("deinterlacing, CPU per drawn frame: software %.2fx its progressive twin, OpenGL %.2fx; mpv x11 %.2fx unfiltered\n",
+                ratio(runs[0], runs[1]), ratio(runs[2], runs[3]), ratio(runs[4], runs[5]));
+    std::printf("Kavelo software against mpv x11 with the same filter: %.2fx CPU per drawn frame\n", ratio(runs[0], runs[4]));
+    return 0;
+}
+
 // Whether the screen shows a picture in the window, and white text in its lower third.
 struct OnScreen {
     bool picture = false;
@@ -352,6 +385,8 @@ int main(int argc, char** argv)
         return play(argc, argv);
     if (argc == 5 && std::string(argv[1]) == "subtitles")
         return subtitles(argv[2], argv[3], argv[4]);
+    if (argc == 5 && std::string(argv[1]) == "deinterlace")
+        return deinterlace(argv[2], argv[3], argv[4]);
     if (argc == 6 && std::string(argv[1]) == "kavelo") {
         int width = 0, height = 0;
         std::sscanf(argv[5], "%dx%d", &width, &height);

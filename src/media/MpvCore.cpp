@@ -55,11 +55,7 @@ const char* const options[][2] = {
     // Scaled to the window, bilinear costs two thirds of the bicubic default
     // (1080p into 1280x720), and widens its filter when it shrinks a picture.
     {"sws-scaler", "bilinear"},
-    // Frames the stream flags as interlaced (DVD and TV MPEG-2) are
-    // deinterlaced, one frame each, so the units and frame steps stay the
-    // file's; frames flagged progressive pass through untouched. mpv's own
-    // "deinterlace" treats every frame and doubles a progressive file's rate.
-    {"vf", "bwdif=mode=send_frame:deint=interlaced"},
+    {"vf", deinterlacing},
     // A subtitle keeps its size against the picture: against the window, a
     // window taller than the picture made it run off its sides.
     {"sub-scale-with-window", "no"},

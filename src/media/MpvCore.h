@@ -6,6 +6,12 @@ struct mpv_handle;
 
 namespace kavelo {
 
+// The engine's video filter: frames the stream flags as interlaced (DVD and
+// TV MPEG-2) are deinterlaced, one frame each, so the units and frame steps
+// stay the file's; frames flagged progressive pass through untouched. mpv's
+// own "deinterlace" treats every frame and doubles a progressive file's rate.
+inline constexpr const char* deinterlacing = "bwdif=mode=send_frame:deint=interlaced";
+
 // A core with the program's options, initialised; null if mpv will not
 // start. The first local-file option it refused goes to refusedOption.
 // libmpv needs the numeric locale "C": it is set for the whole process here.
