@@ -6,6 +6,7 @@
 #include "desktop/WindowPlace.h"
 #include "Kavelodisp/TForm2.h"
 #include "Kavelomain/TForm1.h"
+#include "media/MpvCore.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -44,6 +45,7 @@ void setUpApplication()
     QApplication::setFont(windowFont());
     // Window managers and compositors find the desktop entry, and its icon, by this name.
     QApplication::setDesktopFileName(QStringLiteral("kavelo"));
+    prepareProcessForEngine();
     // The interface is Japanese whatever the locale, Qt's own dialogs and buttons too; without the translation they stay English.
     auto* qtTexts = new QTranslator(qApp);
     if (qtTexts->load(QStringLiteral("qtbase_ja"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
@@ -83,8 +85,16 @@ Program::~Program()
 void Program::closeSequence()
 {
     m_core->close();
-    m_desktop.reset();
-    m_list->removeTrayIcon();
+    // Once the handler that asked for the close has returned: it may be the
+    // player's Quit on the bus or the icon's own menu, whose objects go here.
+    // Where the program ends first, its end takes them down in this order.
+    QMetaObject::invokeMethod(
+        m_list.get(),
+        [this] {
+            m_desktop.reset();
+            m_list->removeTrayIcon();
+        },
+        Qt::QueuedConnection);
 }
 
 } // namespace kavelo

@@ -34,8 +34,8 @@ public:
 
 private:
     // The list window's close: the settings written and the movie closed;
-    // then the screen may sleep again, the player leaves the bus and the
-    // icon leaves the notification area.
+    // then, after the handler that asked for it, the screen may sleep again,
+    // the player leaves the bus and the icon leaves the notification area.
     void closeSequence();
 
     std::unique_ptr<Core> m_core;

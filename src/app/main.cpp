@@ -24,8 +24,11 @@ int main(int argc, char* argv[])
         program.listWindow().show();
         MpvBackend::loadEngineOnceShown(program.listWindow());
         QApplication::exec();
-    } catch (const Exception& failure) {
+    } catch (const std::exception& failure) {
         showFailure(failure);
+        return 1;
+    } catch (...) {
+        showFailure(Exception(QString()));
         return 1;
     }
     return 0;

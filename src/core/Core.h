@@ -51,7 +51,9 @@ public:
     void saveSettingsNow();
 
     // The close: the settings written, the movie closed, and nothing touches
-    // the playlist any more. A failure leaves the program as it was.
+    // the playlist any more. A refused write leaves the program as it was;
+    // an engine too slow to let go fails the close with the movie closed all
+    // the same. Either way the close may be asked for again.
     void close();
     bool isClosed() const { return m_closed; }
 

@@ -64,7 +64,8 @@ void PlaybackController::start(int entry)
         m_player.Close();
     m_lastPosition = -1;
     m_stillPolls = 0;
-    const QByteArray& fullPath = m_list.fullPath(entry);
+    // A copy: a slot of the open or its signal may edit the list.
+    const QByteArray fullPath = m_list.fullPath(entry);
     m_player.setFileName(fullPath);
     m_player.Open();
     emit opened(m_player.DisplayRect().size(), fullPath);

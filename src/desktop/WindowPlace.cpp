@@ -109,7 +109,9 @@ public:
     {
         // The platform window must exist for the first exposure to be seen.
         window.winId();
-        for (QObject* child : window.children())
+        // A copy: each delete takes the child out of the window's own list.
+        const QObjectList children = window.children();
+        for (QObject* child : children)
             delete dynamic_cast<FramePlacer*>(child);
         const QMargins frame = reportedFrame(window).value_or(QMargins());
         place(frame);

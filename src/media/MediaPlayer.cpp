@@ -3,7 +3,6 @@
 
 #include "system/Errors.h"
 
-#include <QScopeGuard>
 #include <algorithm>
 #include <cmath>
 
@@ -89,8 +88,13 @@ void MediaPlayer::Close()
     if (m_deviceId == 0)
         return;
     // Closed also when the engine is slow to let go: it has been told to.
-    const auto forget = qScopeGuard([this] { forgetDevice(); });
-    m_backend->unload(deadline(m_budgets.other));
+    try {
+        m_backend->unload(deadline(m_budgets.other));
+    } catch (...) {
+        forgetDevice();
+        throw;
+    }
+    forgetDevice();
 }
 
 void MediaPlayer::forgetDevice()
@@ -108,6 +112,18 @@ void MediaPlayer::changed() const
         m_changed();
 }
 
+template <class Command>
+void MediaPlayer::notifyingAfter(Command&& command)
+{
+    try {
+        command();
+    } catch (...) {
+        changed();
+        throw;
+    }
+    changed();
+}
+
 int MediaPlayer::knownLength() const
 {
     // One short of the top, so that a step past the end still fits an int.
@@ -119,38 +135,41 @@ int MediaPlayer::knownLength() const
 void MediaPlayer::Play()
 {
     requireDevice();
-    const auto notify = qScopeGuard([this] { changed(); });
-    const QDeadlineTimer due = deadline(m_budgets.other);
-    if (m_backend->atEnd())
-        m_backend->seek(0, due);
-    m_backend->setPaused(false, due);
-    m_state = State::Playing;
+    notifyingAfter([this] {
+        const QDeadlineTimer due = deadline(m_budgets.other);
+        if (m_backend->atEnd())
+            m_backend->seek(0, due);
+        m_backend->setPaused(false, due);
+        m_state = State::Playing;
+    });
 }
 
 void MediaPlayer::Pause()
 {
     requireDevice();
-    const auto notify = qScopeGuard([this] { changed(); });
-    switch (Mode()) {
-    case mpPlaying:
-        m_backend->setPaused(true, deadline(m_budgets.other));
-        m_state = State::Paused;
-        break;
-    case mpPaused:
-        m_backend->setPaused(false, deadline(m_budgets.other));
-        m_state = State::Playing;
-        break;
-    default:
-        break;
-    }
+    notifyingAfter([this] {
+        switch (Mode()) {
+        case mpPlaying:
+            m_backend->setPaused(true, deadline(m_budgets.other));
+            m_state = State::Paused;
+            break;
+        case mpPaused:
+            m_backend->setPaused(false, deadline(m_budgets.other));
+            m_state = State::Playing;
+            break;
+        default:
+            break;
+        }
+    });
 }
 
 void MediaPlayer::Stop()
 {
     requireDevice();
-    const auto notify = qScopeGuard([this] { changed(); });
-    m_backend->setPaused(true, deadline(m_budgets.other));
-    m_state = State::Stopped;
+    notifyingAfter([this] {
+        m_backend->setPaused(true, deadline(m_budgets.other));
+        m_state = State::Stopped;
+    });
 }
 
 int MediaPlayer::Position() const
@@ -172,13 +191,14 @@ void MediaPlayer::setPosition(int position)
     // The device refuses a place outside the movie; that is not reported.
     if (position < 0 || position > knownLength())
         return;
-    const auto notify = qScopeGuard([this] { changed(); });
-    const QDeadlineTimer due = deadline(m_budgets.other);
-    if (m_state == State::Playing) {
-        m_backend->setPaused(true, due);
-        m_state = State::Stopped;
-    }
-    m_backend->seek(position, due);
+    notifyingAfter([this, position] {
+        const QDeadlineTimer due = deadline(m_budgets.other);
+        if (m_state == State::Playing) {
+            m_backend->setPaused(true, due);
+            m_state = State::Stopped;
+        }
+        m_backend->seek(position, due);
+    });
 }
 
 int MediaPlayer::Length() const

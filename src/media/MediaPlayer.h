@@ -82,6 +82,11 @@ private:
     void forgetDevice();
     int knownLength() const;
     void changed() const;
+    // Runs command, then tells whoever listens, also when it fails: from a
+    // catch block, so that a listener's own failure passes on and never
+    // meets another exception's unwinding.
+    template <class Command>
+    void notifyingAfter(Command&& command);
 
     std::unique_ptr<MediaBackend> m_backend;
     MediaBudgets m_budgets;

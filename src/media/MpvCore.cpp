@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <clocale>
 #include <malloc.h>
+#include <mutex>
 
 namespace kavelo {
 
@@ -87,20 +88,28 @@ bool setOption(mpv_handle* mpv, const char* name, const char* value)
 }
 }
 
+void prepareProcessForEngine()
+{
+    static std::once_flag prepared;
+    std::call_once(prepared, [] {
+        // glibc raises the size from which a block gets a mapping of its own to
+        // that of each large block freed, so the decoders' frames came to live in
+        // their threads' heaps, which keep what is freed: a long list held a third
+        // more than mpv. Held at glibc's starting value, frames get mappings that
+        // go back when freed.
+        mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+        // SDL, one of mpv's sound outputs, takes SIGINT and SIGTERM for a quit
+        // event of its own while it is tried, as it is at each open where no
+        // other output works: a SIGTERM then did not end the program.
+        qputenv("SDL_NO_SIGNAL_HANDLERS", "1");
+        // libmpv refuses to start with any other numeric locale; Qt sets the user's.
+        std::setlocale(LC_NUMERIC, "C");
+    });
+}
+
 mpv_handle* newCore(QByteArray& refusedOption)
 {
-    // glibc raises the size from which a block gets a mapping of its own to
-    // that of each large block freed, so the decoders' frames came to live in
-    // their threads' heaps, which keep what is freed: a long list held a third
-    // more than mpv. Held at glibc's starting value, frames get mappings that
-    // go back when freed.
-    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
-    // SDL, one of mpv's sound outputs, takes SIGINT and SIGTERM for a quit
-    // event of its own while it is tried, as it is at each open where no
-    // other output works: a SIGTERM then did not end the program.
-    qputenv("SDL_NO_SIGNAL_HANDLERS", "1");
-    // libmpv refuses to start with any other numeric locale; Qt sets the user's.
-    std::setlocale(LC_NUMERIC, "C");
+    prepareProcessForEngine();
     mpv_handle* mpv = libmpv().create();
     if (!mpv)
         return nullptr;

@@ -228,8 +228,10 @@ private slots:
         QVERIFY(guarded([&] { program.f1.ListBox1DblClick(); }));
         const MediaPlayer& player = program.core.player();
         for (qsizetype i = 0; i < movies.size(); ++i) {
-            QVERIFY2(QTest::qWaitFor([&] { return opened.size() == i + 1 && player.Length() > 0 && player.Position() == player.Length(); }, 10000),
-                     qPrintable("never ended: " + movies[i]));
+            QVERIFY2(QTest::qWaitFor([&] {
+                return opened.size() == i + 1 && (player.DeviceID() == 0 || (player.Length() > 0 && player.Position() == player.Length()));
+            }, 10000), qPrintable("never ended: " + movies[i]));
+            QVERIFY2(player.DeviceID() != 0, qPrintable(QFile::decodeName(movies[i]) + " failed: " + program.boxes.errors.join('\n')));
             QVERIFY2(program.boxes.errors.isEmpty(), qPrintable(program.boxes.errors.join('\n')));
             if (i + 1 < movies.size())
                 QVERIFY(guarded([&] { program.f1.Timer1Timer(); }));

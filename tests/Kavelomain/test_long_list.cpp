@@ -92,8 +92,9 @@ private slots:
         const int opens = 300;
         const MediaPlayer& player = program.core.player();
         while (opened.size() < opens) {
-            QVERIFY2(QTest::qWaitFor([&] { return player.Length() > 0 && player.Position() == player.Length(); }, 10000),
+            QVERIFY2(QTest::qWaitFor([&] { return player.DeviceID() == 0 || (player.Length() > 0 && player.Position() == player.Length()); }, 10000),
                      qPrintable(QStringLiteral("open %1 never ended").arg(opened.size())));
+            QVERIFY2(player.DeviceID() != 0, qPrintable(QStringLiteral("open %1 failed: %2").arg(opened.size()).arg(program.boxes.errors.join('\n'))));
             QVERIFY(guarded([&] { program.f1.Timer1Timer(); }));
         }
         for (int i = 0; i < opened.size(); ++i)

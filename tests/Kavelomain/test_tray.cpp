@@ -65,8 +65,9 @@ private slots:
         QCOMPARE(icon->icon().cacheKey(), QApplication::windowIcon().cacheKey());
         QTRY_VERIFY_WITH_TIMEOUT(docked(*icon), 10000);
 
+        // Once the close's handler has returned.
         program.f1.close();
-        QVERIFY(!program.icon());
+        QTRY_VERIFY(!program.icon());
         QVERIFY(program.boxes.errors.isEmpty());
         QVERIFY(program.boxes.messages.isEmpty());
     }
@@ -151,7 +152,8 @@ private slots:
         QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(part(program.f1, "Exit3")).center());
 
         QTRY_VERIFY(program.core.isClosed());
-        QVERIFY(!program.icon());
+        // Once the menu's handler has returned: the icon is the menu's own.
+        QTRY_VERIFY(!program.icon());
         QVERIFY(QFileInfo::exists(program.folder.filePath(QStringLiteral("kavelo.ini"))));
         QVERIFY(program.boxes.errors.isEmpty());
     }

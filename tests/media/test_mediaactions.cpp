@@ -233,6 +233,24 @@ private slots:
         QCOMPARE(changes, 1);
     }
 
+    // A listener that fails while a timed-out command tells of it: its own
+    // failure is what the caller gets, and the program goes on.
+    void aListenersFailurePassesOn_data() { aTimeoutIsReportedAndNotTaken_data(); }
+    void aListenersFailurePassesOn()
+    {
+        QFETCH(QString, state);
+        QFETCH(QString, step);
+        QFETCH(QByteArray, stuck);
+        QFETCH(int, mode);
+        Device device(MediaBudgets{.open = 200ms, .other = 100ms});
+        device.standAt(state, 30);
+        device.player.setChangeHandler([] { throw EMCIDeviceError(QStringLiteral("the listener failed")); });
+        device.engine->takes.insert(stuck, 1h);
+        QCOMPARE(device.failureOf({step}), QStringLiteral("the listener failed"));
+        QCOMPARE(device.player.Mode(), mode);
+        device.player.setChangeHandler(nullptr);
+    }
+
     // A file that was not let go of in time is closed all the same; one that
     // did not open in time is not open.
     void closeAndOpenTimeOut_data()

@@ -59,7 +59,6 @@ struct TestProgram {
     // Every entry's folder part and name, in list order.
     QByteArrayList entries() const
     {
-        QByteArrayList paths;
         return core.playlist().fullPaths();
     }
     QListView* listBox() const { return part<QListView>(f1, "ListBox1"); }
