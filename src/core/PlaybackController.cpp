@@ -5,14 +5,19 @@
 #include "system/PathRules.h"
 
 #include <QFile>
+#include <cmath>
 
 namespace kavelo {
 
 namespace {
 // How far a right-button drag of one pixel moves the scrub target.
 constexpr int scrubUnitsPerPixel = 3;
-// A damaged file can keep the engine waiting for a frame that never comes: ten seconds without a move.
-constexpr int stallPolls = 10;
+// A damaged file can keep the engine waiting for a frame that never comes:
+// fifteen seconds without a move and without a sign of the engine playing
+// on. One damaged MPEG-2 file stood still for ten before it went on.
+constexpr int stallPolls = 15;
+// A frame the engine holds and knows is due this soon is waited for.
+constexpr double longestKnownWait = 60;
 } // namespace
 
 PlaybackController::PlaybackController(MediaPlayer& player, const PlaylistModel& list, Options& options)
@@ -64,6 +69,7 @@ void PlaybackController::start(int entry)
         m_player.Close();
     m_lastPosition = -1;
     m_stillPolls = 0;
+    m_lastSound.reset();
     // A copy: a slot of the open or its signal may edit the list.
     const QByteArray fullPath = m_list.fullPath(entry);
     m_player.setFileName(fullPath);
@@ -106,12 +112,24 @@ bool PlaybackController::pollOnce()
 void PlaybackController::checkStill(int position)
 {
     // Only a movie that plays is expected to move: not one paused (a scrub holds it paused), stopped or at its end.
-    if (m_player.Mode() != MediaPlayer::mpPlaying || position != m_lastPosition) {
-        m_lastPosition = position;
+    const bool moved = position != m_lastPosition;
+    m_lastPosition = position;
+    if (m_player.Mode() != MediaPlayer::mpPlaying || moved) {
+        m_stillPolls = 0;
+        m_lastSound.reset();
+        return;
+    }
+    // The picture stands still, but the engine may still play: its sound goes
+    // on, or data still arrives, or the next frame is due soon.
+    const EngineActivity now = m_player.activity();
+    const bool soundPlays = now.soundAt && m_lastSound && *now.soundAt != *m_lastSound;
+    m_lastSound = now.soundAt;
+    if (soundPlays || now.reading) {
         m_stillPolls = 0;
         return;
     }
-    if (++m_stillPolls < stallPolls)
+    const bool dueSoon = now.nextFrameDue && *now.nextFrameDue <= longestKnownWait;
+    if (++m_stillPolls < stallPolls + (dueSoon ? int(std::ceil(*now.nextFrameDue)) : 0))
         return;
     // Left as a movie that failed to open is: closed, PlayIndex on it, the list stopped there.
     const QString name = QFile::decodeName(splitPath(m_player.FileName()).name);

@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QSize>
 #include <functional>
+#include <optional>
 
 namespace kavelo {
 
@@ -99,7 +100,9 @@ private:
     void startShown(int entry);
     // A scrub's target from any wide number: within the movie, the very end one unit before it.
     int clamped(qint64 target) const;
-    // Closes and reports a movie that plays but has not moved for stallPolls polls.
+    // Closes and reports a movie that plays but has not moved, nor shown any
+    // other sign of the engine playing on, for stallPolls polls; one whose
+    // next frame is due soon gets until then as well.
     void checkStill(int position);
     // Whether the poll plays on.
     bool pollOnce();
@@ -113,6 +116,8 @@ private:
     // The position the poll saw last, and for how many polls since it has stood still.
     int m_lastPosition = -1;
     int m_stillPolls = 0;
+    // The sound's place at the poll before, where it plays.
+    std::optional<double> m_lastSound;
 };
 
 } // namespace kavelo

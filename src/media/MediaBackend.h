@@ -7,6 +7,7 @@
 #include <QDeadlineTimer>
 #include <QSize>
 #include <limits>
+#include <optional>
 
 namespace kavelo {
 
@@ -20,6 +21,17 @@ struct MediaInfo {
     QSize displaySize; // natural size with the pixel aspect applied; empty without video
     int length = 0;    // frame count, or milliseconds without video, or unknownLength
     double unitsPerSecond = 25; // the frame rate, or 1000 without video
+};
+
+// What the engine does while the position stands still, as it says at one
+// moment: a file it still plays shows it in one of these.
+struct EngineActivity {
+    // Where the sound is, in seconds, for a file whose sound plays.
+    std::optional<double> soundAt;
+    // Data still arrives from the file.
+    bool reading = false;
+    // How long after the frame shown the next frame the engine holds is due, in seconds.
+    std::optional<double> nextFrameDue;
 };
 
 // The engine behind the media device. All calls come from the GUI thread.
@@ -45,6 +57,8 @@ public:
     virtual int position() = 0;
     // Playback has run into the end of the file (the engine then holds still).
     virtual bool atEnd() = 0;
+    // What it does besides moving the position on.
+    virtual EngineActivity activity(QDeadlineTimer deadline) = 0;
 };
 
 } // namespace kavelo

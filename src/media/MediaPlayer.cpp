@@ -207,6 +207,12 @@ int MediaPlayer::Length() const
     return knownLength();
 }
 
+EngineActivity MediaPlayer::activity() const
+{
+    requireDevice();
+    return m_backend->activity(deadline(m_budgets.other));
+}
+
 int MediaPlayer::Mode() const
 {
     if (m_deviceId == 0)

@@ -67,6 +67,8 @@ public:
     void setPosition(int position);
     int Length() const;
     int Mode() const;
+    // What the engine does besides moving the position on.
+    EngineActivity activity() const;
     // From 0 (silent) to 1 (as the file has it), kept from one file to the next.
     double volume() const { return m_volume; }
     void setVolume(double volume);

@@ -465,6 +465,29 @@ bool MpvBackend::atEnd()
     return d->entryId >= 0 && d->position.atEnd();
 }
 
+EngineActivity MpvBackend::activity(QDeadlineTimer deadline)
+{
+    EngineActivity activity;
+    if (d->entryId < 0)
+        return activity;
+    const auto now = d->client->await({d->client->get("audio-pts"), d->client->get("demuxer-cache-state"), d->client->get("time-pos")}, deadline);
+    if (!now)
+        timedOut(d->path, "activity");
+    const MpvClient::Reply& sound = (*now)[0];
+    if (sound.error >= 0 && sound.value.isValid())
+        activity.soundAt = sound.value.toDouble();
+    const QVariantMap cache = (*now)[1].value.toMap();
+    activity.reading = cache.value(QStringLiteral("raw-input-rate")).toLongLong() > 0;
+    // The demuxer has handed the decoder packets up to here: the next frame's time, where the picture waits for it.
+    const QVariant reader = cache.value(QStringLiteral("reader-pts"));
+    if (reader.isValid() && (*now)[2].error >= 0) {
+        const double due = reader.toDouble() - (*now)[2].value.toDouble();
+        if (due > 0)
+            activity.nextFrameDue = due;
+    }
+    return activity;
+}
+
 MpvBackend::FrameCounts MpvBackend::frameCounts()
 {
     FrameCounts counts;

@@ -30,6 +30,7 @@ public:
     void setVolume(double volume) override;
     int position() override;
     bool atEnd() override;
+    EngineActivity activity(QDeadlineTimer deadline) override;
 
     // For measuring: frames drawn on screen so far, and frames mpv dropped of the open file.
     struct FrameCounts {

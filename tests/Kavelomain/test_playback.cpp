@@ -141,25 +141,43 @@ private slots:
         QCOMPARE(p.engine->loaded, QByteArray("/movies/b.avi"));
     }
 
-    // A playing movie that stands still for ten polls is closed and reported,
-    // where the list stops as after a failed open; one held still is not.
+    // A playing movie that stands still for fifteen polls, with no sign of
+    // the engine playing on, is closed and reported, where the list stops as
+    // after a failed open; one held still, or one the engine still plays, is
+    // not; one whose next frame is due soon is waited for until then.
     void stillMovie_data()
     {
         QTest::addColumn<QString>("hold");
         QTest::addColumn<int>("moveEvery"); // polls between moves of one unit; 0 never
-        QTest::addColumn<bool>("reported");
-        QTest::newRow("stalled") << "" << 0 << true;
-        QTest::newRow("creeping") << "" << 9 << false;
-        QTest::newRow("paused") << "paused" << 0 << false;
-        QTest::newRow("scrub held") << "scrub" << 0 << false;
-        QTest::newRow("stepped") << "step" << 0 << false;
+        // What the engine does meanwhile: "sound" plays on, "sound stands" still,
+        // "reading" data arrives, "due N" its next frame is N s after the one shown.
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<int>("reportedAt"); // the poll that reports it; 0 none within 90
+        QTest::newRow("stalled") << "" << 0 << "" << 15;
+        QTest::newRow("creeping") << "" << 9 << "" << 0;
+        QTest::newRow("paused") << "paused" << 0 << "" << 0;
+        QTest::newRow("scrub held") << "scrub" << 0 << "" << 0;
+        QTest::newRow("stepped") << "step" << 0 << "" << 0;
+        QTest::newRow("its sound plays on") << "" << 0 << "sound" << 0;
+        QTest::newRow("its sound stands still too") << "" << 0 << "sound stands" << 15;
+        QTest::newRow("data arrives") << "" << 0 << "reading" << 0;
+        QTest::newRow("next frame 20.7 s on") << "" << 0 << "due 20.7" << 36;
+        QTest::newRow("next frame a minute on") << "" << 0 << "due 60" << 75;
+        QTest::newRow("next frame 2000 s on") << "" << 0 << "due 2000" << 15;
     }
     void stillMovie()
     {
         QFETCH(QString, hold);
         QFETCH(int, moveEvery);
-        QFETCH(bool, reported);
+        QFETCH(QString, engine);
+        QFETCH(int, reportedAt);
         Session p(threeMovies());
+        if (engine == "sound stands")
+            p.engine->engineActivity.soundAt = 3.5;
+        else if (engine == "reading")
+            p.engine->engineActivity.reading = true;
+        else if (engine.startsWith("due "))
+            p.engine->engineActivity.nextFrameDue = engine.mid(4).toDouble();
         QVERIFY(p.start(1));
         p.engine->advance(7);
         QVERIFY(p.poll());
@@ -173,23 +191,25 @@ private slots:
         }
         const int position = p.core.player().Position();
         int failedPoll = 0;
-        for (int poll = 1; poll <= 60 && failedPoll == 0; ++poll) {
+        for (int poll = 1; poll <= 90 && failedPoll == 0; ++poll) {
             if (moveEvery > 0 && poll % moveEvery == 0)
                 p.engine->advance(1);
+            if (engine == "sound")
+                p.engine->engineActivity.soundAt = 3.5 + poll;
             if (!p.poll())
                 failedPoll = poll;
         }
         const QByteArrayList entries = p.entries();
         QCOMPARE(entries.size(), 3);
         QCOMPARE(p.core.playback().playIndex(), 1);
-        if (!reported) {
+        if (reportedAt == 0) {
             QCOMPARE(failedPoll, 0);
             QVERIFY(p.boxes.errors.isEmpty());
             QVERIFY(p.core.player().DeviceID() != 0);
             QVERIFY(p.core.player().Position() >= position);
             return;
         }
-        QCOMPARE(failedPoll, 10);
+        QCOMPARE(failedPoll, reportedAt);
         QCOMPARE(p.boxes.errors, QStringList{"b.avi は再生を続けられません."});
         QCOMPARE(p.core.player().DeviceID(), 0);
         // Later polls leave the list where it stopped, as after a failed open.

@@ -215,24 +215,42 @@ private slots:
 
     // A damaged movie either plays to its end, as far as it goes, and the list
     // moves on, or stops moving and is reported; the list keeps every entry.
+    // One whose picture stands still while the engine plays on is no stall.
     void damagedMovieNeverFreezesTheList_data()
     {
         QTest::addColumn<QByteArray>("movie");
+        QTest::addColumn<QStringList>("made"); // ffmpeg's arguments, to make the movie in a folder of the test's
         QTest::addColumn<bool>("ends");
         const QByteArray damaged = KAVELO_TEST_DATA "/damaged/";
-        QTest::newRow("bits flipped, header far beyond the end") << damaged + "flipped-bytes-mpeg2.mpg" << true;
-        QTest::newRow("huge chunk sizes") << damaged + "huge-chunk-sizes-msmpeg4v2.avi" << false;
-        QTest::newRow("huge stream header") << damaged + "huge-stream-header-rawvideo.avi" << false;
-        QTest::newRow("header length far beyond the end") << QByteArray() << true;
+        QTest::newRow("bits flipped, header far beyond the end") << damaged + "flipped-bytes-mpeg2.mpg" << QStringList() << true;
+        QTest::newRow("huge chunk sizes") << damaged + "huge-chunk-sizes-msmpeg4v2.avi" << QStringList() << false;
+        QTest::newRow("huge stream header") << damaged + "huge-stream-header-rawvideo.avi" << QStringList() << false;
+        QTest::newRow("header length far beyond the end") << QByteArray("long.avi") << QStringList() << true;
+        QTest::newRow("stands ten seconds, then plays on") << damaged + "holds-ten-seconds.mpg" << QStringList() << true;
+        // An AVI of two seconds, then a frame so many seconds later, perhaps with sound that plays on meanwhile.
+        const auto skipping = [](int seconds, bool sound) {
+            const QStringList picture{"-f", "lavfi", "-i", "testsrc2=s=160x120:r=25:d=4"};
+            const QStringList audio{"-f", "lavfi", "-i", QStringLiteral("sine=d=%1:r=8000").arg(seconds + 4), "-c:a", "pcm_u8"};
+            return picture + (sound ? audio : QStringList()) +
+                   QStringList{"-vf", QStringLiteral("setpts='if(gte(N,50),PTS+%1/TB,PTS)'").arg(seconds), "-fps_mode", "passthrough", "-c:v", "mpeg4"};
+        };
+        QTest::newRow("picture skips 20 s, sound plays on") << QByteArray("skips.avi") << skipping(20, true) << true;
+        QTest::newRow("picture skips 20 s, no sound") << QByteArray("skips.avi") << skipping(20, false) << true;
+        QTest::newRow("next frame 2000 s on") << QByteArray("far.avi") << skipping(2000, false) << false;
     }
     void damagedMovieNeverFreezesTheList()
     {
         QFETCH(QByteArray, movie);
+        QFETCH(QStringList, made);
         QFETCH(bool, ends);
         QTemporaryDir folder;
-        if (movie.isEmpty()) {
-            movie = QFile::encodeName(folder.filePath("long.avi"));
-            writeBytes(folder.filePath("long.avi"), withFarEnd(readBytes(KAVELO_TEST_DATA "/blue.avi")));
+        if (!movie.contains('/')) {
+            const QString path = folder.filePath(QString::fromLatin1(movie));
+            if (made.isEmpty())
+                writeBytes(path, withFarEnd(readBytes(KAVELO_TEST_DATA "/blue.avi")));
+            else
+                QVERIFY(makeClip(made + QStringList{path}));
+            movie = QFile::encodeName(path);
         }
         TestProgram program({std::make_unique<MpvBackend>()});
         RecordingBoxes& boxes = program.boxes;
@@ -254,21 +272,24 @@ private slots:
         selectRow(f1, "ListBox1", 0);
         QVERIFY(guarded([&] { f1.ListBox1DblClick(); }));
         if (ends) {
-            QTRY_VERIFY_WITH_TIMEOUT(core.playback().playIndex() == 1 || !boxes.errors.isEmpty(), 15000);
+            QTRY_VERIFY_WITH_TIMEOUT(core.playback().playIndex() == 1 || !boxes.errors.isEmpty(), 40000);
             QVERIFY2(boxes.errors.isEmpty(), qPrintable(boxes.errors.join('\n')));
             QCOMPARE(core.player().FileName(), red);
             QVERIFY(core.player().DeviceID() != 0);
         } else {
-            QTRY_VERIFY_WITH_TIMEOUT(!boxes.errors.isEmpty(), 15000);
+            // Reported within twenty seconds of standing still.
+            QTRY_VERIFY_WITH_TIMEOUT(!boxes.errors.isEmpty(), 25000);
             const QString name = QFileInfo(QFile::decodeName(movie)).fileName();
             QCOMPARE(boxes.errors, QStringList{name + " は再生を続けられません."});
             // Where a failed open leaves it: the entry still current, nothing open.
             QCOMPARE(core.playback().playIndex(), 0);
             QCOMPARE(core.player().DeviceID(), 0);
-            // Its progress, shown while it stood still, gave no length it cannot have.
-            QVERIFY2(captions.last().endsWith("/?]"), qPrintable(captions.join('\n')));
+            // Its progress, shown while it stood still, gave no length it cannot have:
+            // the damaged headers claim lengths beyond any day.
+            if (movie.contains("/damaged/"))
+                QVERIFY2(captions.last().endsWith("/?]"), qPrintable(captions.join('\n')));
         }
-        QVERIFY2(clock.elapsed() < 15000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(clock.elapsed() < (ends ? 40000 : 25000), qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(core.playlist().size(), 2);
         QCOMPARE(core.playlist().fullPath(0), movie);
         QCOMPARE(core.playlist().fullPath(1), red);

@@ -21,6 +21,8 @@ public:
     QString failureText = QStringLiteral("file not found");
     // Where files whose length is unknownLength really end, by path.
     QHash<QByteArray, int> ends;
+    // What activity() answers.
+    EngineActivity engineActivity;
 
     QByteArrayList loads; // every path load() was asked for
     QByteArray loaded;
@@ -75,6 +77,11 @@ public:
     void setVolume(double v) override { volume = v; }
     int position() override { return pos; }
     bool atEnd() override { return !loaded.isEmpty() && pos >= length; }
+    EngineActivity activity(QDeadlineTimer deadline) override
+    {
+        answer("activity", deadline);
+        return engineActivity;
+    }
 
     void advance(int units)
     {
