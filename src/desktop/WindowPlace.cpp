@@ -232,15 +232,20 @@ QRect fittedClient(QPoint topLeft, QSize picture, QMargins frame, const QList<QR
     topLeft = QPoint(std::clamp(topLeft.x(), -farOff, farOff), std::clamp(topLeft.y(), -farOff, farOff));
     picture = picture.boundedTo(QSize(farOff, farOff));
     const QSize margins(frame.left() + frame.right(), frame.top() + frame.bottom());
-    QRect client(topLeft + QPoint(frame.left(), frame.top()), picture);
-    const QRect* area = areaOf(QRect(topLeft, picture + margins), areas);
+    // A client a hand can click, drag and close: a picture narrower or lower
+    // than this shows inside it at its shape.
+    const QSize smallest(64, 64);
+    QRect client(topLeft + QPoint(frame.left(), frame.top()), picture.isEmpty() ? picture : picture.expandedTo(smallest));
+    const QRect* area = areaOf(QRect(topLeft, client.size() + margins), areas);
     if (!area || picture.isEmpty())
         return client;
     const QSize room = (area->size() - margins).expandedTo(QSize(1, 1));
     if (picture.width() > room.width() || picture.height() > room.height()) {
         const double scale = std::min(double(room.width()) / picture.width(), double(room.height()) / picture.height());
         client.setSize(QSize(std::clamp(qRound(picture.width() * scale), 1, room.width()),
-                             std::clamp(qRound(picture.height() * scale), 1, room.height())));
+                             std::clamp(qRound(picture.height() * scale), 1, room.height()))
+                           .expandedTo(smallest)
+                           .boundedTo(room));
     }
     const QRect whole = client.marginsAdded(frame);
     const int x = std::clamp(whole.x(), area->x(), std::max(area->x(), area->x() + area->width() - whole.width()));

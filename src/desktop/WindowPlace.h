@@ -31,7 +31,8 @@ std::optional<QRect> frameWithinReach(QPoint topLeft, QSize size, const QList<QR
 // are given: its client area. That is the picture's size where the frame then
 // fits in the area it shares the most with (the nearest, when none), else the
 // largest size of the picture's shape whose frame does; a frame that sticks
-// out of that area moves the least distance that puts it wholly inside.
+// out of that area moves the least distance that puts it wholly inside. The
+// client is at least 64 pixels on each side, as the area allows.
 QRect fittedClient(QPoint topLeft, QSize picture, QMargins frame, const QList<QRect>& areas);
 
 // Sizes and places the window as fittedClient says, now and again once the

@@ -430,7 +430,8 @@ private slots:
     {
         QTest::addColumn<QSize>("picture");
         QTest::addColumn<bool>("hiddenFirst");
-        for (const QSize picture : {QSize(55, 41), QSize(151, 99), QSize(256, 144), QSize(257, 145), QSize(600, 400)}) {
+        // Under 64 pixels a side the window is larger: see degeneratePictureGetsAWindowAHandCanUse.
+        for (const QSize picture : {QSize(75, 65), QSize(151, 99), QSize(256, 144), QSize(257, 145), QSize(600, 400)}) {
             QTest::addRow("%dx%d", picture.width(), picture.height()) << picture << false;
             QTest::addRow("%dx%d hidden, then shown", picture.width(), picture.height()) << picture << true;
         }
@@ -453,6 +454,34 @@ private slots:
         QTest::qWait(100);
         QCOMPARE(devicePixelSize(p.f2), device);
         QCOMPARE(p.f2.size(), picture);
+    }
+
+    // A header that claims a picture a pixel wide or high, or next to none:
+    // a window a hand can click, drag and close, wholly on the screen.
+    void degeneratePictureGetsAWindowAHandCanUse_data()
+    {
+        QTest::addColumn<QSize>("picture");
+        QTest::newRow("1x4095") << QSize(1, 4095);
+        QTest::newRow("4095x1") << QSize(4095, 1);
+        QTest::newRow("3x2") << QSize(3, 2);
+        QTest::newRow("1x100") << QSize(1, 100);
+    }
+    void degeneratePictureGetsAWindowAHandCanUse()
+    {
+        QFETCH(QSize, picture);
+        Session p({{"/movies/a.avi", {picture, 100}}});
+        QVERIFY(p.start(0));
+        QVERIFY(p.f2.isVisible());
+        QTRY_VERIFY(p.f2.width() >= 64 && p.f2.height() >= 64);
+        QTest::qWait(100);
+        const QRect available = p.f2.screen()->availableGeometry();
+        const QString where = QStringLiteral("client %1x%2, frame %3,%4 %5x%6 on %7x%8")
+                                  .arg(p.f2.width()).arg(p.f2.height())
+                                  .arg(p.f2.frameGeometry().x()).arg(p.f2.frameGeometry().y())
+                                  .arg(p.f2.frameGeometry().width()).arg(p.f2.frameGeometry().height())
+                                  .arg(available.width()).arg(available.height());
+        QVERIFY2(p.f2.width() >= 64 && p.f2.height() >= 64, qPrintable(where));
+        QVERIFY2(available.contains(p.f2.frameGeometry()), qPrintable(where));
     }
 
     void disp1HidesAndShows()

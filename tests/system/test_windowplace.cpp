@@ -87,6 +87,12 @@ private slots:
         QTest::newRow("a panel's edge: the available area") << QList<QRect>{QRect(0, 30, 1280, 690)} << QPoint(0, 0)
                                                             << QSize(1920, 1080) << QRect(1, 50, 1184, 666);
         QTest::newRow("no screen at all") << QList<QRect>{} << QPoint(3000, 2000) << QSize(320, 240) << QRect(3001, 2020, 320, 240);
+        // Headers that claim such pictures: a window a hand can still use.
+        QTest::newRow("one pixel wide") << one << QPoint(50, 60) << QSize(1, 4095) << QRect(51, 20, 64, 1176);
+        QTest::newRow("one pixel high") << one << QPoint(50, 60) << QSize(4095, 1) << QRect(1, 80, 1598, 64);
+        QTest::newRow("a tiny picture") << one << QPoint(50, 60) << QSize(10, 10) << QRect(51, 80, 64, 64);
+        QTest::newRow("one pixel wide, no scaling") << one << QPoint(50, 60) << QSize(1, 100) << QRect(51, 80, 64, 100);
+        QTest::newRow("tiny, no screen at all") << QList<QRect>{} << QPoint(3000, 2000) << QSize(1, 1) << QRect(3001, 2020, 64, 64);
     }
     void fittedClient()
     {
