@@ -47,6 +47,8 @@ void setUpApplication()
     QApplication::setDesktopFileName(QStringLiteral("kavelo"));
     prepareProcessForEngine();
     // The interface is Japanese whatever the locale, Qt's own dialogs and buttons too; without the translation they stay English.
+    // The file types the open dialog names follow the default locale.
+    QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
     auto* qtTexts = new QTranslator(qApp);
     if (qtTexts->load(QStringLiteral("qtbase_ja"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QCoreApplication::installTranslator(qtTexts);

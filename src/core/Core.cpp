@@ -29,7 +29,8 @@ bool fitsOneLine(const QByteArray& path)
 // The order a file manager shows by name: numbers by their value, letters in either case alike.
 void sortByName(QByteArrayList& names)
 {
-    QLocale locale;
+    // The user's own order, whatever language the program speaks.
+    QLocale locale = QLocale::system();
     // The C locale's collation knows no numbers.
     if (locale.language() == QLocale::C)
         locale = QLocale(QLocale::English);

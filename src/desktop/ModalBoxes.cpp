@@ -5,6 +5,8 @@
 
 #include <QFile>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QIdentityProxyModel>
 #include <QMessageBox>
 
 namespace kavelo {
@@ -14,6 +16,24 @@ namespace {
 // The program's title is empty, and so is every box's caption; Qt puts the
 // executable's name in place of an empty one, but not of a blank.
 const QString emptyCaption = QStringLiteral(" ");
+
+// The open dialog's dates as Japanese writes them: Qt writes them as the
+// system's locale has them, and the rest of the dialog speaks Japanese
+// whatever the locale.
+class JapaneseDates final : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        constexpr int dateColumn = 3;
+        const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+        if (role != Qt::DisplayRole || index.column() != dateColumn || !files)
+            return QIdentityProxyModel::data(index, role);
+        static const QLocale japanese(QLocale::Japanese, QLocale::Japan);
+        return japanese.toString(files->lastModified(mapToSource(index)), QLocale::ShortFormat);
+    }
+};
 
 class RealBoxes final : public ModalBoxes {
 public:
@@ -36,6 +56,7 @@ public:
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
         dialog.setOption(QFileDialog::HideNameFilterDetails);
         dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setProxyModel(new JapaneseDates(&dialog));
         if (!lastChosen.isEmpty())
             dialog.selectFile(QFile::decodeName(lastChosen));
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())

@@ -276,12 +276,20 @@ private slots:
     void realDialogSpeaksJapanese()
     {
         QTemporaryDir settings;
+        QVERIFY(makeFile(QFile::encodeName(settings.filePath(QStringLiteral("a.mpg")))));
+        const QDateTime modified = QFileInfo(settings.filePath(QStringLiteral("a.mpg"))).lastModified();
         Program program(std::make_unique<ScriptedBackend>(), SettingsFiles::single(settings.filePath(QStringLiteral("kavelo.ini"))));
         TForm1& form = program.listWindow();
         QStringList labels;
         QStringList buttons;
         QStringList columns;
+        QStringList row;
         openRealDialog(form, [&](QFileDialog& dialog) {
+            dialog.setDirectory(settings.path());
+            auto* details = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+            (void)QTest::qWaitFor([&] { return details->model()->rowCount(details->rootIndex()) > 0; });
+            for (int column = 0; column < details->model()->columnCount(); ++column)
+                row << details->model()->index(0, column, details->rootIndex()).data().toString();
             for (const char* name : {"lookInLabel", "fileNameLabel", "fileTypeLabel"})
                 labels << dialog.findChild<QLabel*>(QLatin1String(name))->text();
             auto* buttonBox = dialog.findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
@@ -297,6 +305,11 @@ private slots:
         buttons.sort();
         QCOMPARE(buttons, (QStringList{"キャンセル", "開く(&O)"}));
         QCOMPARE(columns, (QStringList{"名前", "サイズ", "タイプ", "更新日"}));
+        // The file's row: its type in the MIME database's Japanese, its date as Japanese writes it.
+        QCOMPARE(row.value(0), QStringLiteral("a.mpg"));
+        const QString type = row.value(2);
+        QVERIFY2(std::any_of(type.begin(), type.end(), [](QChar c) { return c.unicode() >= 0x3000; }), qPrintable(type));
+        QCOMPARE(row.value(3), QLocale(QLocale::Japanese, QLocale::Japan).toString(modified, QLocale::ShortFormat));
         QCOMPARE(program.core().playlist().size(), 0);
     }
 };
