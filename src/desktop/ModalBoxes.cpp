@@ -17,21 +17,26 @@ namespace {
 // executable's name in place of an empty one, but not of a blank.
 const QString emptyCaption = QStringLiteral(" ");
 
-// The open dialog's dates as Japanese writes them: Qt writes them as the
-// system's locale has them, and the rest of the dialog speaks Japanese
-// whatever the locale.
-class JapaneseDates final : public QIdentityProxyModel {
+// The open dialog's sizes and dates as Japanese writes them: Qt writes them
+// as the system's locale has them, and the rest of the dialog speaks
+// Japanese whatever the locale.
+class JapaneseNumbers final : public QIdentityProxyModel {
 public:
     using QIdentityProxyModel::QIdentityProxyModel;
 
     QVariant data(const QModelIndex& index, int role) const override
     {
-        constexpr int dateColumn = 3;
+        enum { sizeColumn = 1, dateColumn = 3 };
         const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
-        if (role != Qt::DisplayRole || index.column() != dateColumn || !files)
+        if (role != Qt::DisplayRole || !files)
             return QIdentityProxyModel::data(index, role);
         static const QLocale japanese(QLocale::Japanese, QLocale::Japan);
-        return japanese.toString(files->lastModified(mapToSource(index)), QLocale::ShortFormat);
+        const QModelIndex file = mapToSource(index);
+        if (index.column() == sizeColumn && !files->isDir(file))
+            return japanese.formattedDataSize(files->size(file));
+        if (index.column() == dateColumn)
+            return japanese.toString(files->lastModified(file), QLocale::ShortFormat);
+        return QIdentityProxyModel::data(index, role);
     }
 };
 
@@ -56,7 +61,7 @@ public:
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
         dialog.setOption(QFileDialog::HideNameFilterDetails);
         dialog.setOption(QFileDialog::DontUseNativeDialog);
-        dialog.setProxyModel(new JapaneseDates(&dialog));
+        dialog.setProxyModel(new JapaneseNumbers(&dialog));
         if (!lastChosen.isEmpty())
             dialog.selectFile(QFile::decodeName(lastChosen));
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())

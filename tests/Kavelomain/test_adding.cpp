@@ -305,8 +305,9 @@ private slots:
         buttons.sort();
         QCOMPARE(buttons, (QStringList{"キャンセル", "開く(&O)"}));
         QCOMPARE(columns, (QStringList{"名前", "サイズ", "タイプ", "更新日"}));
-        // The file's row: its type in the MIME database's Japanese, its date as Japanese writes it.
+        // The file's row: its size and date as Japanese writes them, its type in the MIME database's Japanese.
         QCOMPARE(row.value(0), QStringLiteral("a.mpg"));
+        QCOMPARE(row.value(1), QStringLiteral("0 バイト"));
         const QString type = row.value(2);
         QVERIFY2(std::any_of(type.begin(), type.end(), [](QChar c) { return c.unicode() >= 0x3000; }), qPrintable(type));
         QCOMPARE(row.value(3), QLocale(QLocale::Japanese, QLocale::Japan).toString(modified, QLocale::ShortFormat));
