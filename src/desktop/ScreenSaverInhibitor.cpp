@@ -33,7 +33,8 @@ struct BusService {
     const char* interface;
     Arguments inhibit;
     const char* uninhibit;
-    // It serves SimulateUserActivity, which wakes the screen.
+    // It serves SimulateUserActivity, which wakes the screen. GNOME's proxy
+    // of this name answers it with "not supported": GNOME is woken by its own.
     bool wakes;
 };
 
@@ -66,6 +67,17 @@ QDBusMessage busCall(const BusService& bus, const char* method)
     // mate-screensaver on any desktop where it is installed.
     call.setAutoStartService(false);
     return call;
+}
+
+// GNOME's own screen saver, the shell's: it takes no SimulateUserActivity,
+// but lifts its shield, lighting the screen, when told it is no longer active.
+void wakeGnomeShell()
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.gnome.ScreenSaver"), QStringLiteral("/org/gnome/ScreenSaver"),
+                                                       QStringLiteral("org.gnome.ScreenSaver"), QStringLiteral("SetActive"));
+    call.setAutoStartService(false);
+    call << false;
+    QDBusConnection::sessionBus().send(call);
 }
 
 void uninhibit(const BusService& bus, uint cookie)
@@ -147,10 +159,12 @@ void ScreenSaverInhibitor::setInhibited(bool inhibited)
         else
             uninhibitOnBus(i);
     }
-    if (inhibited)
+    if (inhibited) {
         wakeXScreenSaver();
-    else
+        wakeGnomeShell();
+    } else {
         m_xscreensaverBeat.stop();
+    }
 }
 
 void ScreenSaverInhibitor::suspendX11(bool suspend)

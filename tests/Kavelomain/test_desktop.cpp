@@ -73,6 +73,12 @@ public:
         m_mock.waitForFinished();
     }
 
+    // One more method: its name, what it takes and gives in D-Bus signatures, and its Python.
+    void addMethod(const QString& name, const QString& takes, const QString& gives, const QString& code)
+    {
+        callMock("AddMethod", {"", name, takes, gives, code});
+    }
+
     // The arguments of every call of the method so far. The program's calls
     // go out on the same connection before this one, so none is missed.
     QList<QVariantList> calls(const QString& method)
@@ -313,6 +319,29 @@ private slots:
         // The start woke the screen, where the service can.
         QCOMPARE(screen.calls("SimulateUserActivity").size(), service.wakes ? 1 : 0);
         QCOMPARE(screen.calls("Inhibit").size(), 1);
+    }
+
+    // GNOME's shell takes no SimulateUserActivity: a movie that starts in
+    // view lifts its shield instead, as input would; one unseen does not.
+    void gnomeShellIsWokenByAMovieInView()
+    {
+        ServiceMock shell({"org.gnome.ScreenSaver", "/org/gnome/ScreenSaver", "org.gnome.ScreenSaver", "ss", "UnInhibit", false});
+        shell.addMethod("SetActive", "b", "", "");
+        shell.addMethod("GetActive", "", "b", "ret = True");
+        Session program;
+        program.option("Disp1")->setChecked(true);
+        program.start(0);
+        QTest::qWait(100);
+        QCOMPARE(shell.calls("SetActive").size(), 0);
+
+        program.option("Disp1")->trigger();
+        QTRY_COMPARE(shell.calls("SetActive"), QList<QVariantList>{{false}});
+        // The pause lets it sleep; playing again wakes it again.
+        program.f2.Panel1Click();
+        QTest::qWait(100);
+        QCOMPARE(shell.calls("SetActive").size(), 1);
+        program.f2.Panel1Click();
+        QTRY_COMPARE(shell.calls("SetActive").size(), 2);
     }
 
     void noInhibitWhilePlayingUnseen()
