@@ -29,13 +29,15 @@ packages=(
 # private session buses with a mock screen saver and an MPRIS client, xset,
 # the screen savers and power managers of Debian's desktops (MATE's,
 # xscreensaver, Xfce's), and what checks the package: lintian, a DEP-5 parser
-# and man to render the manual pages.
+# and man to render the manual pages; the accessibility bus and Python's
+# client of it.
 test_packages=(
   xvfb xauth ffmpeg
   pulseaudio pulseaudio-utils
   desktop-file-utils appstream
   xdotool openbox wmctrl x11-utils trayer libxcb-xfixes0-dev
   dbus python3-dbusmock playerctl x11-xserver-utils
+  at-spi2-core python3-pyatspi gir1.2-atspi-2.0
   mate-screensaver mate-session-manager xscreensaver xfce4-power-manager xfconf
   lintian python3-debian man-db groff-base
 )

@@ -10,6 +10,7 @@
 #include "system/PathRules.h"
 #include "system/VirtualKeys.h"
 
+#include <QAccessibleWidget>
 #include <QCloseEvent>
 #include <QFile>
 #include <QKeyEvent>
@@ -18,10 +19,26 @@
 
 namespace kavelo {
 
+namespace {
+// A screen reader sees the video window as a window, named by its caption:
+// a plain top-level widget is only a filler to it.
+QAccessibleInterface* videoWindowAccessible(const QString& className, QObject* object)
+{
+    if (className == QLatin1String(TForm2::staticMetaObject.className()) && object && object->isWidgetType())
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
+    return nullptr;
+}
+} // namespace
+
 TForm2::TForm2(Core& core, QPoint place)
     : ui(std::make_unique<Ui::TForm2>()), m_core(core), m_playback(core.playback()), MPlay1(core.player()), m_place(place)
 {
     ui->setupUi(this);
+    static const bool accessible = [] {
+        QAccessible::installFactory(videoWindowAccessible);
+        return true;
+    }();
+    Q_UNUSED(accessible);
     m_pointer = new IdlePointer(*ui->Panel1, [this] { return MPlay1.Mode() == MediaPlayer::mpPlaying && !drag().Dragging; });
     connect(&m_core, &Core::playerChanged, m_pointer, &IdlePointer::follow);
     // A movie also stops by itself, at its end or when it stalls.
@@ -106,7 +123,13 @@ void TForm2::setCaption(const QString& caption)
 {
     // "[*]" would otherwise become Qt's modified-marker placeholder.
     QString literal = caption;
-    setWindowTitle(literal.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]")));
+    literal.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
+    if (literal == windowTitle())
+        return;
+    setWindowTitle(literal);
+    // A screen reader keeps the name it was told last: it is told each new one.
+    QAccessibleEvent renamed(this, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&renamed);
 }
 
 void TForm2::showProgress(int position, int length)

@@ -45,12 +45,15 @@ public:
     void error(const QString& text) override
     {
         QMessageBox box(QMessageBox::Critical, emptyCaption, text, QMessageBox::Ok);
+        // What the icon shows, for a screen reader: the caption stays empty.
+        box.setAccessibleDescription(QStringLiteral("エラー"));
         box.exec();
     }
 
     void message(const QString& text) override
     {
         QMessageBox box(QMessageBox::NoIcon, emptyCaption, text, QMessageBox::Ok);
+        box.setAccessibleDescription(QStringLiteral("お知らせ"));
         box.exec();
     }
 
