@@ -22,6 +22,14 @@ TForm1::TForm1(Core& core, QString settingsFile, std::function<void()> closeSequ
 {
     ui->setupUi(this);
     ui->ListBox1->setModel(&m_core.playlist());
+    // The list makes its first row current when it gets the focus, and the
+    // next one when the current one goes, selecting neither: a screen reader
+    // would then call a row the one in hand that Enter does not play.
+    connect(ui->ListBox1->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
+        QItemSelectionModel* selection = ui->ListBox1->selectionModel();
+        if (current.isValid() && !selection->isSelected(current))
+            selection->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+    });
     m_core.playback().setSelection([this] { return selectedIndex(); });
     connect(&m_core.playback(), &PlaybackController::entryShown, this, &TForm1::selectEntry);
     connect(&m_core, &Core::refused, this, [](const QString& message) { modalBoxes().message(message); });

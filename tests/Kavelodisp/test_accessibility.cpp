@@ -38,6 +38,29 @@ private slots:
         QCOMPARE(picture->text(QAccessible::Name), QStringLiteral("映像"));
     }
 
+    // No row is current without being selected: not when the list first has
+    // the focus, nor after the selected entry is deleted; Down then selects
+    // the first, as it is current from then on.
+    void noCurrentRowWithoutSelection()
+    {
+        TestProgram p;
+        for (const char* name : {"/m/a.mpg", "/m/b.mpg", "/m/c.mpg"})
+            p.addMovie(name, MediaInfo{QSize(160, 120), 100});
+        p.showList();
+        p.f1.activateWindow();
+        p.listBox()->setFocus();
+        QTRY_VERIFY(p.listBox()->hasFocus());
+        QVERIFY(!p.listBox()->currentIndex().isValid());
+        QTest::keyClick(p.listBox(), Qt::Key_Down);
+        QCOMPARE(p.f1.selectedIndex(), 0);
+        QCOMPARE(p.listBox()->currentIndex().row(), 0);
+        p.select(1);
+        part(p.f1, "Delete1")->trigger();
+        QCOMPARE(p.core.playlist().size(), 2);
+        QCOMPARE(p.f1.selectedIndex(), -1);
+        QVERIFY(!p.listBox()->currentIndex().isValid());
+    }
+
     // The error box tells a reader it is an error, the rejection box that it is
     // a notice; their visible captions stay empty.
     void boxesSayWhatTheyAre_data()

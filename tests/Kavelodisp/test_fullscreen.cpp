@@ -152,8 +152,8 @@ private slots:
         QVERIFY(kavelo.start(program, scale));
         xcb_window_t list = 0, video = 0;
         QTRY_VERIFY_WITH_TIMEOUT((list = kavelo.listWindow()) != 0, timeoutMs);
-        // Space selects the entry that is current, the second one starts it.
-        QVERIFY(kavelo.type(list, {"space", "space"}));
+        // Down selects the first entry (none is current before), Space starts it.
+        QVERIFY(kavelo.type(list, {"Down", "space"}));
         QTRY_VERIFY_WITH_TIMEOUT((video = kavelo.videoWindow()) != 0, timeoutMs);
         const QRect windowed = settledFrame(x, video, [](QRect) { return true; });
         QVERIFY(!windowed.isNull());

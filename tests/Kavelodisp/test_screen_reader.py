@@ -93,10 +93,10 @@ def main():
         playlist = wait_for(lambda: first("list"))
         check(playlist is not None and playlist.name == "再生リスト", f"the playlist's name: {playlist and playlist.name!r}")
 
-        # Space selects the current entry, the second one starts it.
+        # Down selects the first entry (none is current before), Space starts it.
         window = subprocess.run(["xdotool", "search", "--sync", "--pid", str(kavelo.pid), "--name", "^Kavelo$"],
                                 capture_output=True, text=True).stdout.split()[0]
-        subprocess.run(["xdotool", "windowfocus", "--sync", window, "key", "--delay", "150", "space", "space"], check=True)
+        subprocess.run(["xdotool", "windowfocus", "--sync", window, "key", "--delay", "150", "Down", "space"], check=True)
         video = wait_for(lambda: first("frame", lambda a: a.name.startswith("movie.mpg [")))
         check(video is not None, "the video window is a frame named by its progress caption")
         if video is not None:

@@ -74,8 +74,8 @@ class TestSubtitleWindows : public QObject {
         xcb_window_t list = 0, video = 0;
         if (!kavelo.waitForStarted() || !QTest::qWaitFor([&] { return (list = x.windowOf(kavelo.processId())) != 0; }, timeoutMs))
             return {};
-        // Space selects the entry that is current, the second one starts it.
-        if (!xdotool({"windowactivate", "--sync", QString::number(list), "key", "--delay", "100", "space", "space"}, desktop.display()) ||
+        // Down selects the first entry (none is current before), Space starts it.
+        if (!xdotool({"windowactivate", "--sync", QString::number(list), "key", "--delay", "100", "Down", "space"}, desktop.display()) ||
             !QTest::qWaitFor([&] { return (video = x.windowsOf(kavelo.processId()).value(1)) != 0; }, timeoutMs))
             return {};
         settledFrame(x, video, [](QRect) { return true; });

@@ -96,8 +96,8 @@ private slots:
         QVERIFY(kavelo.waitForStarted());
         xcb_window_t listWindow = 0;
         QTRY_VERIFY_WITH_TIMEOUT((listWindow = x.windowOf(kavelo.processId())) != 0, timeoutMs);
-        // Space selects the entry that is current, the second one starts it.
-        QVERIFY(xdotool({"windowactivate", "--sync", QString::number(listWindow), "key", "--delay", "100", "space", "space"},
+        // Down selects the first entry (none is current before), Space starts it.
+        QVERIFY(xdotool({"windowactivate", "--sync", QString::number(listWindow), "key", "--delay", "100", "Down", "space"},
                         desktop.display()));
         xcb_window_t video = 0;
         QTRY_VERIFY_WITH_TIMEOUT((video = x.windowsOf(kavelo.processId()).value(1)) != 0, timeoutMs);

@@ -113,8 +113,8 @@ private slots:
         QVERIFY2(nearRect(listFrame, list), qPrintable(QStringLiteral("list window at %1,%2 %3x%4")
             .arg(listFrame.x()).arg(listFrame.y()).arg(listFrame.width()).arg(listFrame.height())));
 
-        // Space selects the entry that is current, the second one starts it.
-        QVERIFY(xdotool({"windowactivate", "--sync", QString::number(listWindow), "key", "--delay", "100", "space", "space"}, m_display));
+        // Down selects the first entry (none is current before), Space starts it.
+        QVERIFY(xdotool({"windowactivate", "--sync", QString::number(listWindow), "key", "--delay", "100", "Down", "space"}, m_display));
         xcb_window_t videoWindow = 0;
         QTRY_VERIFY_WITH_TIMEOUT((videoWindow = m_x->windowsOf(kavelo.processId()).value(1)) != 0, timeoutMs);
         const auto corner = [videoCorner](QRect frame) {
