@@ -62,7 +62,7 @@ void TForm2::FormCreate()
     move(m_place);
 }
 
-void TForm2::showOpened(QSize picture, const QByteArray& fullPath)
+void TForm2::showOpened(QSize picture, const QByteArray& fullPath, PlaybackController::StartedBy by)
 {
     // The movie's size in logical pixels, as far as the screen it opens on has
     // room; the surface scales the picture to whatever size the window is, so
@@ -74,10 +74,15 @@ void TForm2::showOpened(QSize picture, const QByteArray& fullPath)
     }
     setCaption(QFile::decodeName(fullPath));
     // Without video there is nothing to show: the window would be an empty black area.
-    if (m_core.options()[Option::Disp1] || picture.isEmpty())
+    if (m_core.options()[Option::Disp1] || picture.isEmpty()) {
         hide();
-    else
+    } else if (by == PlaybackController::StartedBy::List) {
+        // The user may be at work in the list: it keeps the keyboard.
+        show();
+        raise();
+    } else {
         showInFront(this);
+    }
 }
 
 void TForm2::followDisp1(bool hidden)

@@ -59,8 +59,10 @@ protected:
 private:
     void FormCreate();
     void FormClose();
-    // Fitted to the movie's picture and captioned with its name; shown unless there is no picture or Disp1 hides it.
-    void showOpened(QSize picture, const QByteArray& fullPath);
+    // Fitted to the movie's picture and captioned with its name; shown unless
+    // there is no picture or Disp1 hides it: in front, and given the keyboard
+    // where the user started the movie.
+    void showOpened(QSize picture, const QByteArray& fullPath, PlaybackController::StartedBy by);
     // After Disp1 changed: the open movie's window hides or shows.
     void followDisp1(bool hidden);
     // F11 and F: full screen, and back.

@@ -59,7 +59,7 @@ int PlaybackController::shownPosition() const
     return m_drag.Dragging ? m_drag.DragPos : m_player.Position();
 }
 
-void PlaybackController::start(int entry)
+void PlaybackController::start(int entry, StartedBy by)
 {
     if (entry < 0 || entry >= m_list.size())
         return;
@@ -74,16 +74,16 @@ void PlaybackController::start(int entry)
     const QByteArray fullPath = m_list.fullPath(entry);
     m_player.setFileName(fullPath);
     m_player.Open();
-    emit opened(m_player.DisplayRect().size(), fullPath);
+    emit opened(m_player.DisplayRect().size(), fullPath, by);
     m_player.Play();
 }
 
-void PlaybackController::startShown(int entry)
+void PlaybackController::startShown(int entry, StartedBy by)
 {
     if (entry < 0)
         return;
     emit entryShown(entry);
-    start(entry);
+    start(entry, by);
 }
 
 void PlaybackController::poll()
@@ -102,7 +102,7 @@ bool PlaybackController::pollOnce()
         const int next = nextEntry();
         if (next < 0)
             PlayIndex = -1;
-        startShown(next);
+        startShown(next, StartedBy::List);
         return false;
     }
     checkStill(position);

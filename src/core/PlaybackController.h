@@ -53,8 +53,11 @@ public:
     int shownPosition() const;
     Drag drag() const { return m_drag; }
 
+    // Who starts a movie: the user (a command, a key, the desktop's controls),
+    // or the list moving on by itself.
+    enum class StartedBy { User, List };
     // Entry i starts: what is open closes, and the entry's movie opens and plays.
-    void start(int entry);
+    void start(int entry, StartedBy by = StartedBy::User);
     // The poll: at a movie's end the list moves on; a movie that stands
     // still too long is closed and reported.
     void poll();
@@ -82,7 +85,7 @@ signals:
     void entryShown(int entry);
     // The movie at fullPath has opened, not yet playing; picture is its
     // natural size, empty without video.
-    void opened(QSize picture, const QByteArray& fullPath);
+    void opened(QSize picture, const QByteArray& fullPath, PlaybackController::StartedBy by);
     // Where the open movie stands, or the scrub's target while one is under way.
     void progress(int position, int length);
     // The position jumped: a seek, a step, a restart, a stop.
@@ -97,7 +100,7 @@ private:
     // With nothing open, as Play has it.
     void startSelectedOrFirst();
     // The entry given starts and the list shows it selected; -1 starts none.
-    void startShown(int entry);
+    void startShown(int entry, StartedBy by = StartedBy::User);
     // A scrub's target from any wide number: within the movie, the very end one unit before it.
     int clamped(qint64 target) const;
     // Closes and reports a movie that plays but has not moved, nor shown any

@@ -61,6 +61,31 @@ private slots:
         QVERIFY(!p.listBox()->currentIndex().isValid());
     }
 
+    // A movie the list moves on to by itself comes to the front, but the
+    // keyboard stays where the user works; one the user starts takes it.
+    void movingOnLeavesTheKeyboardInTheList()
+    {
+        TestProgram p({.testDrivesPoll = true});
+        p.addMovie("/m/a.mpg", MediaInfo{QSize(160, 120), 100});
+        p.addMovie("/m/b.mpg", MediaInfo{QSize(160, 120), 100});
+        part(p.f1, "Next1")->setChecked(true);
+        p.showList();
+        p.select(0);
+        p.f1.ListBox1DblClick();
+        QTRY_COMPARE(QApplication::activeWindow(), &p.f2);
+
+        p.f1.activateWindow();
+        p.listBox()->setFocus();
+        QTRY_COMPARE(QApplication::activeWindow(), &p.f1);
+        p.engine->pos = 100;
+        p.f1.Timer1Timer();
+        QCOMPARE(p.core.player().FileName(), QByteArray("/m/b.mpg"));
+        QVERIFY(p.f2.isVisible());
+        QTest::qWait(100);
+        QCOMPARE(QApplication::activeWindow(), &p.f1);
+        QCOMPARE(QApplication::focusWidget(), p.listBox());
+    }
+
     // The error box tells a reader it is an error, the rejection box that it is
     // a notice; their visible captions stay empty.
     void boxesSayWhatTheyAre_data()
