@@ -57,7 +57,8 @@ public:
     virtual int position() = 0;
     // Playback has run into the end of the file (the engine then holds still).
     virtual bool atEnd() = 0;
-    // What it does besides moving the position on.
+    // What it does besides moving the position on; nothing where it does not
+    // answer in time.
     virtual EngineActivity activity(QDeadlineTimer deadline) = 0;
 };
 

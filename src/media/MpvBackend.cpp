@@ -470,9 +470,13 @@ EngineActivity MpvBackend::activity(QDeadlineTimer deadline)
     EngineActivity activity;
     if (d->entryId < 0)
         return activity;
-    const auto now = d->client->await({d->client->get("audio-pts"), d->client->get("demuxer-cache-state"), d->client->get("time-pos")}, deadline);
-    if (!now)
-        timedOut(d->path, "activity");
+    // An engine too busy to answer in a second shows no sign of playing on.
+    const QDeadlineTimer answerTime(std::min<qint64>(deadline.remainingTime(), 1000));
+    const auto now = d->client->await({d->client->get("audio-pts"), d->client->get("demuxer-cache-state"), d->client->get("time-pos")}, answerTime);
+    if (!now) {
+        qCWarning(lcMedia, "%s: no answer to activity in time", d->path.constData());
+        return activity;
+    }
     const MpvClient::Reply& sound = (*now)[0];
     if (sound.error >= 0 && sound.value.isValid())
         activity.soundAt = sound.value.toDouble();
