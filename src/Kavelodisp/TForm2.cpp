@@ -16,6 +16,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QtMath>
+#include <mutex>
 
 namespace kavelo {
 
@@ -34,11 +35,8 @@ TForm2::TForm2(Core& core, QPoint place)
     : ui(std::make_unique<Ui::TForm2>()), m_core(core), m_playback(core.playback()), MPlay1(core.player()), m_place(place)
 {
     ui->setupUi(this);
-    static const bool accessible = [] {
-        QAccessible::installFactory(videoWindowAccessible);
-        return true;
-    }();
-    Q_UNUSED(accessible);
+    static std::once_flag accessible;
+    std::call_once(accessible, [] { QAccessible::installFactory(videoWindowAccessible); });
     m_pointer = new IdlePointer(*ui->Panel1, [this] { return MPlay1.Mode() == MediaPlayer::mpPlaying && !drag().Dragging; });
     connect(&m_core, &Core::playerChanged, m_pointer, &IdlePointer::follow);
     // A movie also stops by itself, at its end or when it stalls.
