@@ -18,18 +18,6 @@ constexpr int timeoutMs = 20000;
 // 16:9: on a 4:3 screen, maximized and full screen have bars above and below it.
 constexpr QSize movie(480, 270);
 
-// The rows and columns that hold the subtitle's light text on the dark
-// picture; null while there is none.
-QRect textBounds(const QImage& shot)
-{
-    QRect bounds;
-    for (int y = 0; y < shot.height(); ++y)
-        for (int x = 0; x < shot.width(); ++x)
-            if (qGray(shot.pixel(x, y)) > 120)
-                bounds |= QRect(x, y, 1, 1);
-    return bounds;
-}
-
 // The text's width, the larger side, against the picture's height, shown where:
 // the bounds of both in the video window's client.
 struct Shown {

@@ -71,17 +71,6 @@ int textPixels(const QImage& shot)
     return count;
 }
 
-// The rows and columns that hold the subtitle's text; null while there is none.
-QRect textBounds(const QImage& shot)
-{
-    QRect bounds;
-    for (int y = 0; y < shot.height(); ++y)
-        for (int x = 0; x < shot.width(); ++x)
-            if (qGray(shot.pixel(x, y)) > 120)
-                bounds |= QRect(x, y, 1, 1);
-    return bounds;
-}
-
 // Pixels that differ between two shots by more than a rounding's worth.
 int differingPixels(const QImage& a, const QImage& b)
 {

@@ -35,6 +35,18 @@ inline QString redClip(const QTemporaryDir& folder, QSize size, const QString& n
     return makeClip(QStringList{"-f", "lavfi", "-i", source} + codec + QStringList{path}) ? path : QString();
 }
 
+// The rows and columns of shot that hold light text, a subtitle on a dark
+// picture; null where there is none.
+inline QRect textBounds(const QImage& shot)
+{
+    QRect bounds;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            if (qGray(shot.pixel(x, y)) > 120)
+                bounds |= QRect(x, y, 1, 1);
+    return bounds;
+}
+
 // Whether seen is within tolerance of expected in each of red, green and blue:
 // a decoded, converted and scaled picture is never exact.
 inline bool nearColour(const QColor& seen, const QColor& expected, int tolerance)
