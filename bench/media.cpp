@@ -21,7 +21,7 @@
 //                                  Kavelo's deinterlacing filter and without:
 //                                  CPU, frames drawn and dropped, the ratios
 #include "media/MpvCore.h"
-#include "desktop/VideoPanel.h"
+#include "widgets/VideoPanel.h"
 #include "media/MediaPlayer.h"
 #include "media/MpvBackend.h"
 #include "Timing.h"

@@ -3,10 +3,10 @@
 #include "ui_Kavelodisp.h"
 
 #include "core/Core.h"
-#include "desktop/Guarded.h"
-#include "desktop/IdlePointer.h"
-#include "desktop/VideoPanel.h"
-#include "desktop/WindowPlace.h"
+#include "widgets/Guarded.h"
+#include "widgets/IdlePointer.h"
+#include "widgets/VideoPanel.h"
+#include "widgets/WindowPlace.h"
 #include "system/PathRules.h"
 #include "system/VirtualKeys.h"
 

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "core/PlaybackController.h"
-#include "desktop/WindowPlace.h"
+#include "widgets/WindowPlace.h"
 
 #include <QByteArray>
 #include <QPoint>

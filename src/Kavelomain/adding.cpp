@@ -2,8 +2,8 @@
 #include "Kavelomain/TForm1.h"
 
 #include "core/Core.h"
-#include "desktop/Guarded.h"
-#include "desktop/ModalBoxes.h"
+#include "widgets/Guarded.h"
+#include "widgets/ModalBoxes.h"
 #include "system/FileSystem.h"
 
 #include <QDropEvent>

@@ -3,8 +3,8 @@
 #include "ui_Kavelomain.h"
 
 #include "core/Core.h"
-#include "desktop/Guarded.h"
-#include "desktop/WindowPlace.h"
+#include "widgets/Guarded.h"
+#include "widgets/WindowPlace.h"
 #include "system/VirtualKeys.h"
 
 #include <QKeyEvent>

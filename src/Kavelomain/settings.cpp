@@ -2,8 +2,8 @@
 #include "Kavelomain/TForm1.h"
 
 #include "core/Core.h"
-#include "desktop/Guarded.h"
-#include "desktop/WindowPlace.h"
+#include "widgets/Guarded.h"
+#include "widgets/WindowPlace.h"
 
 #include <QGuiApplication>
 #include <QFileInfo>

@@ -3,8 +3,8 @@
 #include "ui_Kavelomain.h"
 
 #include "core/Core.h"
-#include "desktop/Guarded.h"
-#include "desktop/ModalBoxes.h"
+#include "widgets/Guarded.h"
+#include "widgets/ModalBoxes.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>

@@ -2,7 +2,7 @@
 #include "Kavelomain/TForm1.h"
 #include "ui_Kavelomain.h"
 
-#include "desktop/Guarded.h"
+#include "widgets/Guarded.h"
 
 #include <QApplication>
 #include <QCursor>

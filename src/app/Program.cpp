@@ -3,7 +3,7 @@
 
 #include "core/Core.h"
 #include "desktop/DesktopLink.h"
-#include "desktop/WindowPlace.h"
+#include "widgets/WindowPlace.h"
 #include "Kavelodisp/TForm2.h"
 #include "Kavelomain/TForm1.h"
 #include "media/MpvCore.h"

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/Program.h"
-#include "desktop/Guarded.h"
+#include "widgets/Guarded.h"
 #include "Kavelomain/TForm1.h"
 #include "media/MpvBackend.h"
 

@@ -2,7 +2,7 @@
 #include "desktop/DesktopLink.h"
 
 #include "core/Core.h"
-#include "desktop/Guarded.h"
+#include "widgets/Guarded.h"
 #include "desktop/ScreenSaverInhibitor.h"
 
 #include <QKeyEvent>

@@ -2,7 +2,7 @@
 #include "desktop/Mpris.h"
 
 #include "core/PlaybackController.h"
-#include "desktop/Guarded.h"
+#include "widgets/Guarded.h"
 #include "system/PathRules.h"
 
 #include <QCoreApplication>

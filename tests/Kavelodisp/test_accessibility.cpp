@@ -3,7 +3,7 @@
 // playlist and the picture have names, the video window is a window named by
 // its caption, and the boxes say what they are. test_screen_reader.py asks
 // the same, and for the caption's changes, over the AT-SPI bus.
-#include "desktop/ModalBoxes.h"
+#include "widgets/ModalBoxes.h"
 #include "Parts.h"
 #include "TestProgram.h"
 

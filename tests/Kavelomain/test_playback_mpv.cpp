@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ByteFiles.h"
 #include "Clips.h"
-#include "desktop/Guarded.h"
+#include "widgets/Guarded.h"
 #include "Kavelodisp/TForm2.h"
 #include "Kavelomain/TForm1.h"
 #include "media/MpvBackend.h"

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "desktop/Guarded.h"
+#include "widgets/Guarded.h"
 #include "Kavelodisp/TForm2.h"
 #include "Kavelomain/TForm1.h"
 #include "media/MpvBackend.h"

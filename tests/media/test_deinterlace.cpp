@@ -5,7 +5,7 @@
 // here: stripes panning sideways, woven top field first and field-coded, and
 // their progressive twins.
 #include "Clips.h"
-#include "desktop/VideoPanel.h"
+#include "widgets/VideoPanel.h"
 #include "media/MediaPlayer.h"
 #include "media/MpvBackend.h"
 #include "media/MpvCore.h"

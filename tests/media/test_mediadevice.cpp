@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ClipPicture.h"
-#include "desktop/VideoPanel.h"
+#include "widgets/VideoPanel.h"
 #include "media/MediaPlayer.h"
 #include "media/MpvBackend.h"
 #include "media/MpvLibrary.h"

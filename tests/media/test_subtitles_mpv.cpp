@@ -5,7 +5,7 @@
 #include "ByteFiles.h"
 #include "Clips.h"
 #include "Encodings.h"
-#include "desktop/VideoPanel.h"
+#include "widgets/VideoPanel.h"
 #include "media/MediaPlayer.h"
 #include "media/MpvBackend.h"
 #include "media/Subtitles.h"

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ClipPicture.h"
 #include "Clips.h"
-#include "desktop/VideoPanel.h"
+#include "widgets/VideoPanel.h"
 #include "Kavelodisp/TForm2.h"
 #include "media/MediaPlayer.h"
 #include "media/MpvBackend.h"

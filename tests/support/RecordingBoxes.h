@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "desktop/ModalBoxes.h"
+#include "widgets/ModalBoxes.h"
 
 #include <QStringList>
 #include <optional>

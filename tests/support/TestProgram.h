@@ -3,7 +3,7 @@
 
 #include "app/Program.h"
 #include "core/Core.h"
-#include "desktop/Guarded.h"
+#include "widgets/Guarded.h"
 #include "Kavelodisp/TForm2.h"
 #include "Kavelomain/TForm1.h"
 #include "Parts.h"

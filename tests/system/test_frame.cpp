@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "desktop/Guarded.h"
-#include "desktop/ModalBoxes.h"
+#include "widgets/Guarded.h"
+#include "widgets/ModalBoxes.h"
 #include "RecordingBoxes.h"
 
 #include <QtTest>

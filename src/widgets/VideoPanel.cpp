@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "desktop/VideoPanel.h"
+#include "widgets/VideoPanel.h"
 
 #include <QEvent>
 #include <QVBoxLayout>

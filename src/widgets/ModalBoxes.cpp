@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "desktop/ModalBoxes.h"
+#include "widgets/ModalBoxes.h"
 
 #include "system/PathRules.h"
 

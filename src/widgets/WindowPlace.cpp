@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "desktop/WindowPlace.h"
+#include "widgets/WindowPlace.h"
 
 #include <QEvent>
 #include <QGuiApplication>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "desktop/Guarded.h"
+#include "widgets/Guarded.h"
 
-#include "desktop/ModalBoxes.h"
+#include "widgets/ModalBoxes.h"
 
 namespace kavelo {
 
