@@ -2,7 +2,7 @@
 #include "Kavelodisp/TForm2.h"
 #include "ui_Kavelodisp.h"
 
-#include "core/Core.h"
+#include "core/Options.h"
 #include "widgets/Guarded.h"
 #include "widgets/IdlePointer.h"
 #include "widgets/VideoPanel.h"
@@ -31,21 +31,18 @@ QAccessibleInterface* videoWindowAccessible(const QString& className, QObject* o
 }
 } // namespace
 
-TForm2::TForm2(Core& core, QPoint place)
-    : ui(std::make_unique<Ui::TForm2>()), m_core(core), m_playback(core.playback()), MPlay1(core.player()), m_place(place)
+TForm2::TForm2(PlaybackController& playback, const Options& options)
+    : ui(std::make_unique<Ui::TForm2>()), m_playback(playback), m_options(options), MPlay1(playback.player())
 {
     ui->setupUi(this);
     static std::once_flag accessible;
     std::call_once(accessible, [] { QAccessible::installFactory(videoWindowAccessible); });
     m_pointer = new IdlePointer(*ui->Panel1, [this] { return MPlay1.Mode() == MediaPlayer::mpPlaying && !drag().Dragging; });
-    connect(&m_core, &Core::playerChanged, m_pointer, &IdlePointer::follow);
-    // A movie also stops by itself, at its end or when it stalls.
-    connect(&m_playback, &PlaybackController::polled, m_pointer, &IdlePointer::follow);
-    m_core.setDisplay(displayIn(ui->Panel1));
+    connect(&m_playback, &PlaybackController::stateChanged, m_pointer, &IdlePointer::follow);
     ui->Panel1->installEventFilter(this);
     connect(&m_playback, &PlaybackController::opened, this, &TForm2::showOpened);
     connect(&m_playback, &PlaybackController::progress, this, &TForm2::showProgress);
-    connect(&m_core.options(), &Options::changed, this, [this](Option option, bool on) {
+    connect(&m_options, &Options::changed, this, [this](Option option, bool on) {
         if (option == Option::Disp1)
             followDisp1(on);
     });
@@ -66,13 +63,13 @@ void TForm2::showOpened(QSize picture, const QByteArray& fullPath, PlaybackContr
     // room; the surface scales the picture to whatever size the window is, so
     // a window the user maximized or made full screen stays so.
     if (!picture.isEmpty() && !(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) {
-        fitToPicture(*this, m_placed ? frame().topLeft() : m_place, picture);
+        fitToPicture(*this, m_placed ? savedFrame().topLeft() : m_place, picture);
         m_placed = true;
         m_beforeFullScreen.reset();
     }
     setCaption(QFile::decodeName(fullPath));
     // Without video there is nothing to show: the window would be an empty black area.
-    if (m_core.options()[Option::Disp1] || picture.isEmpty()) {
+    if (m_options[Option::Disp1] || picture.isEmpty()) {
         hide();
     } else if (by == PlaybackController::StartedBy::List) {
         // The user may be at work in the list: it keeps the keyboard.
@@ -101,7 +98,18 @@ void TForm2::showOrHide()
         showInFront(this);
 }
 
-QRect TForm2::frame() const
+VideoDisplay TForm2::display() const
+{
+    return displayIn(ui->Panel1);
+}
+
+void TForm2::restoreFrame(QPoint place, QSize)
+{
+    m_place = place;
+    move(m_place);
+}
+
+QRect TForm2::savedFrame() const
 {
     return m_beforeFullScreen ? m_beforeFullScreen->frame : frameBounds(*this);
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/PlaybackController.h"
+#include "widgets/PlacedWindow.h"
 #include "widgets/WindowPlace.h"
 
 #include <QByteArray>
@@ -16,18 +17,18 @@ class TForm2;
 
 namespace kavelo {
 
-class Core;
 class IdlePointer;
+class Options;
 
 // The video window: the surface the movie is drawn on, and its control
 // surface (click, double-click, right-button scrub, keys). It opens with each
 // movie, fitted to its picture, and follows the option that hides it.
-class TForm2 : public QWidget {
+class TForm2 : public QWidget, public PlacedWindow {
     Q_OBJECT
 
 public:
-    // Every command goes through the core's playback; place is where the settings put this window.
-    TForm2(Core& core, QPoint place);
+    // Every command goes through playback; Disp1 of options hides the window.
+    TForm2(PlaybackController& playback, const Options& options);
     ~TForm2() override;
 
     void Panel1Click();
@@ -44,8 +45,12 @@ public:
     void showProgress(int position, int length);
     // Hidden if shown, else shown in front while a movie is open.
     void showOrHide();
+    // What the engine draws the picture into.
+    VideoDisplay display() const;
     // The frame to keep: while full screen, or hidden from it, the one from before.
-    QRect frame() const;
+    QRect savedFrame() const override;
+    // The place until the first movie; each movie gives the size.
+    void restoreFrame(QPoint place, QSize size) override;
 
     // The right-button scrub.
     PlaybackController::Drag drag() const { return m_playback.drag(); }
@@ -72,12 +77,12 @@ private:
 
     // The parts described in Kavelodisp.ui.
     std::unique_ptr<Ui::TForm2> ui;
-    Core& m_core;
     PlaybackController& m_playback;
+    const Options& m_options;
     // The open movie, read only: commands go through m_playback.
     const MediaPlayer& MPlay1;
     // Where the settings put the frame, until the first movie places it there.
-    QPoint m_place;
+    QPoint m_place{0, 0};
     bool m_placed = false;
     // A left press on the panel that the next left release turns into a click.
     bool m_leftPressed = false;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "widgets/PlacedWindow.h"
+
 #include <QByteArrayList>
 #include <QMainWindow>
 #include <QTimer>
@@ -15,23 +17,27 @@ class QSystemTrayIcon;
 
 namespace kavelo {
 
-class Core;
+class Options;
+class PlaybackController;
+class PlaylistAdder;
+class PlaylistModel;
 
 // The list window: the playlist, its menus and keys, the options and the
-// tray icon, over the core. Its handlers are spread over one file per concern.
-class TForm1 : public QMainWindow {
+// tray icon. Its handlers are spread over one file per concern.
+class TForm1 : public QMainWindow, public PlacedWindow {
     Q_OBJECT
 
 public:
-    // Builds the window; its creation handler reads the settings in
-    // settingsFile. closeSequence is what the window's close runs; a failure
-    // keeps the window open.
-    TForm1(Core& core, QString settingsFile, std::function<void()> closeSequence);
+    // Builds the window over the playlist, what adds to it, the options and
+    // the playback. closeSequence is what the window's close runs, once, and
+    // tells whether the program is closed: where not, the window stays open.
+    TForm1(PlaylistModel& playlist, PlaylistAdder& adder, Options& options, PlaybackController& playback,
+           std::function<bool()> closeSequence);
     ~TForm1() override;
 
-    // startup.cpp: the creation handler, run once the window exists; a
-    // failure shows its box, and the window is complete all the same.
-    void FormCreate();
+    // startup.cpp: the creation handler, run once the window exists: the
+    // settings read by readSettings, then the icon. A failure shows its box.
+    void FormCreate(const std::function<void()>& readSettings);
 
     // editing.cpp
     void Delete1Click();
@@ -59,10 +65,9 @@ public:
 
     // Index of the selected entry, -1 when none is selected.
     int selectedIndex() const;
-    // Where the settings put the video window.
-    QPoint videoPlace() const { return QPoint(DispLeft, DispTop); }
-    // This window's frame, the one it had when hidden while it is.
-    QRect frame() const;
+    // place.cpp: this window's frame, the one it had when hidden while it is.
+    QRect savedFrame() const override;
+    void restoreFrame(QPoint place, QSize size) override;
 
 signals:
     // DispHide1: the video window is to hide if shown, else show.
@@ -78,7 +83,7 @@ protected:
 private:
     // startup.cpp
     void Exit1Click();
-    void FormClose();
+    bool FormClose();
     // Connects every menu item, the list's double-click, keys and context menu, and the poll to their handlers.
     void bindCommands();
 
@@ -95,15 +100,11 @@ private:
     // tray.cpp
     void addTrayIcon();
 
-    // settings.cpp
-    void readSettings();
-    void writeSettingsWhenSessionEnds();
-
-    Core& m_core;
-    const QString m_settingsFile;
-    const std::function<void()> m_closeSequence;
-    int DispLeft = 0;
-    int DispTop = 0;
+    PlaylistModel& m_playlist;
+    PlaylistAdder& m_adder;
+    Options& m_options;
+    PlaybackController& m_playback;
+    const std::function<bool()> m_closeSequence;
     QTimer Timer1;
 
     // The parts described in Kavelomain.ui, under their names there.

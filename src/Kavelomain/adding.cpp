@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Kavelomain/TForm1.h"
 
-#include "core/Core.h"
+#include "core/PlaylistAdder.h"
 #include "widgets/Guarded.h"
 #include "widgets/ModalBoxes.h"
 #include "system/FileSystem.h"
@@ -38,17 +38,17 @@ bool acceptFiles(QDropEvent* event)
 
 void TForm1::AddFile(const QByteArray& path)
 {
-    m_core.addFiles({path});
+    m_adder.addFiles({path});
 }
 
 void TForm1::AddFolder(const QByteArray& folder)
 {
-    m_core.addFolder(folder);
+    m_adder.addFolder(folder);
 }
 
 void TForm1::WMDropFiles(const QByteArrayList& names)
 {
-    m_core.addDropped(names);
+    m_adder.addDropped(names);
 }
 
 void TForm1::Open1Click()

@@ -2,7 +2,7 @@
 #include "Kavelomain/TForm1.h"
 #include "ui_Kavelomain.h"
 
-#include "core/Core.h"
+#include "core/PlaylistModel.h"
 
 namespace kavelo {
 
@@ -22,13 +22,13 @@ void TForm1::Delete1Click()
     const int i = selectedIndex();
     if (i < 0)
         return;
-    m_core.playlist().removeAt(i);
+    m_playlist.removeAt(i);
     selectEntry(-1);
 }
 
 void TForm1::DelAll1Click()
 {
-    m_core.playlist().clear();
+    m_playlist.clear();
 }
 
 void TForm1::Up1Click()
@@ -36,16 +36,16 @@ void TForm1::Up1Click()
     const int i = selectedIndex();
     if (i < 1)
         return;
-    m_core.playlist().moveToNeighbour(i, i - 1);
+    m_playlist.moveToNeighbour(i, i - 1);
     selectEntry(i - 1);
 }
 
 void TForm1::Down1Click()
 {
     const int i = selectedIndex();
-    if (i < 0 || i > m_core.playlist().size() - 2)
+    if (i < 0 || i > m_playlist.size() - 2)
         return;
-    m_core.playlist().moveToNeighbour(i, i + 1);
+    m_playlist.moveToNeighbour(i, i + 1);
     selectEntry(i + 1);
 }
 

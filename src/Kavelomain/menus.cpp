@@ -2,7 +2,7 @@
 #include "Kavelomain/TForm1.h"
 #include "ui_Kavelomain.h"
 
-#include "core/Core.h"
+#include "core/Options.h"
 #include "widgets/Guarded.h"
 #include "widgets/WindowPlace.h"
 #include "system/VirtualKeys.h"
@@ -94,13 +94,12 @@ void TForm1::mirrorOptions()
 {
     const std::array<std::pair<Option, QAction*>, optionCount> items{
         {{Option::Next1, ui->Next1}, {Option::Rep1, ui->Rep1}, {Option::Snd1, ui->Snd1}, {Option::Disp1, ui->Disp1}}};
-    Options& options = m_core.options();
     for (const auto& [option, item] : items) {
-        item->setChecked(options[option]);
+        item->setChecked(m_options[option]);
         // Qt flips the check mark itself.
-        connect(item, &QAction::toggled, this, [&options, option](bool on) { guarded([&] { options.set(option, on); }); });
+        connect(item, &QAction::toggled, this, [this, option](bool on) { guarded([&] { m_options.set(option, on); }); });
     }
-    connect(&options, &Options::changed, this, [items](Option option, bool on) {
+    connect(&m_options, &Options::changed, this, [items](Option option, bool on) {
         for (const auto& [itemOption, item] : items)
             if (itemOption == option)
                 item->setChecked(on);

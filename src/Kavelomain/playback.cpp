@@ -1,18 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Kavelomain/TForm1.h"
 
-#include "core/Core.h"
+#include "core/PlaybackController.h"
 
 namespace kavelo {
 
 void TForm1::ListBox1DblClick()
 {
-    m_core.playback().start(selectedIndex());
+    m_playback.start(selectedIndex());
 }
 
 void TForm1::Timer1Timer()
 {
-    m_core.playback().poll();
+    m_playback.poll();
 }
 
 } // namespace kavelo

@@ -2,7 +2,9 @@
 #include "Kavelomain/TForm1.h"
 #include "ui_Kavelomain.h"
 
-#include "core/Core.h"
+#include "core/PlaybackController.h"
+#include "core/PlaylistAdder.h"
+#include "core/PlaylistModel.h"
 #include "widgets/Guarded.h"
 #include "widgets/ModalBoxes.h"
 
@@ -16,12 +18,13 @@ namespace {
 constexpr int pollIntervalMs = 1000;
 } // namespace
 
-TForm1::TForm1(Core& core, QString settingsFile, std::function<void()> closeSequence)
-    : m_core(core), m_settingsFile(std::move(settingsFile)), m_closeSequence(std::move(closeSequence)),
-      ui(std::make_unique<Ui::TForm1>())
+TForm1::TForm1(PlaylistModel& playlist, PlaylistAdder& adder, Options& options, PlaybackController& playback,
+               std::function<bool()> closeSequence)
+    : m_playlist(playlist), m_adder(adder), m_options(options), m_playback(playback),
+      m_closeSequence(std::move(closeSequence)), ui(std::make_unique<Ui::TForm1>())
 {
     ui->setupUi(this);
-    ui->ListBox1->setModel(&m_core.playlist());
+    ui->ListBox1->setModel(&m_playlist);
     // The list makes its first row current when it gets the focus, and the
     // next one when the current one goes, selecting neither: a screen reader
     // would then call a row the one in hand that Enter does not play.
@@ -30,9 +33,9 @@ TForm1::TForm1(Core& core, QString settingsFile, std::function<void()> closeSequ
         if (current.isValid() && !selection->isSelected(current))
             selection->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
     });
-    m_core.playback().setSelection([this] { return selectedIndex(); });
-    connect(&m_core.playback(), &PlaybackController::entryShown, this, &TForm1::selectEntry);
-    connect(&m_core, &Core::refused, this, [](const QString& message) { modalBoxes().message(message); });
+    m_playback.setSelection([this] { return selectedIndex(); });
+    connect(&m_playback, &PlaybackController::entryShown, this, &TForm1::selectEntry);
+    connect(&m_adder, &PlaylistAdder::refused, this, [](const QString& message) { modalBoxes().message(message); });
     mirrorOptions();
     setAcceptDrops(true);
     // Found by its name, as the parts of the .ui are.
@@ -46,22 +49,21 @@ TForm1::TForm1(Core& core, QString settingsFile, std::function<void()> closeSequ
 
 TForm1::~TForm1()
 {
-    // The core outlives this window: its rules no longer ask it for the selection.
-    m_core.playback().setSelection([] { return -1; });
+    // The playback outlives this window: its rules no longer ask it for the selection.
+    m_playback.setSelection([] { return -1; });
 }
 
-void TForm1::FormCreate()
+void TForm1::FormCreate(const std::function<void()>& readSettings)
 {
-    guarded([this] {
-        writeSettingsWhenSessionEnds();
+    guarded([&] {
         readSettings();
         addTrayIcon();
     });
 }
 
-void TForm1::FormClose()
+bool TForm1::FormClose()
 {
-    m_closeSequence();
+    return m_closeSequence();
 }
 
 void TForm1::Exit1Click()
@@ -71,11 +73,7 @@ void TForm1::Exit1Click()
 
 void TForm1::closeEvent(QCloseEvent* event)
 {
-    // The close sequence runs once; a later request only lets the window go.
-    // One asked for while this one shows its error box may have run meanwhile.
-    if (!m_core.isClosed())
-        guarded([this] { FormClose(); });
-    if (!m_core.isClosed()) {
+    if (!FormClose()) {
         event->ignore();
         return;
     }

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/Program.h"
 
+#include "app/ProgramSettings.h"
 #include "core/Core.h"
 #include "desktop/DesktopLink.h"
+#include "widgets/Guarded.h"
 #include "widgets/WindowPlace.h"
 #include "Kavelodisp/TForm2.h"
 #include "Kavelomain/TForm1.h"
@@ -58,19 +60,17 @@ void setUpApplication()
 
 Program::Program(std::unique_ptr<MediaBackend> backend, SettingsFiles settingsFiles)
 {
-    m_core = std::make_unique<Core>(std::move(backend), settingsFiles.write, [this](Settings& settings) {
-        const QRect list = m_list->frame();
-        settings.listPlace = list.topLeft();
-        settings.listSize = list.size();
-        settings.videoPlace = m_video ? m_video->frame().topLeft() : m_list->videoPlace();
-    });
-    m_list = std::make_unique<TForm1>(*m_core, settingsFiles.read, [this] { closeSequence(); });
-    m_list->FormCreate();
-    m_video = std::make_unique<TForm2>(*m_core, m_list->videoPlace());
+    m_core = std::make_unique<Core>(std::move(backend));
+    m_list = std::make_unique<TForm1>(m_core->playlist(), m_core->adder(), m_core->options(), m_core->playback(),
+                                      [this] { return closeSequence(); });
+    m_video = std::make_unique<TForm2>(m_core->playback(), m_core->options());
+    m_core->setDisplay(m_video->display());
+    m_settings = std::make_unique<ProgramSettings>(std::move(settingsFiles), *m_core, *m_list, *m_video);
+    m_list->FormCreate([this] { m_settings->restore(); });
     QObject::connect(m_list.get(), &TForm1::videoWindowToggled, m_video.get(), &TForm2::showOrHide);
     m_desktop = std::make_unique<DesktopLink>(*m_core, *m_list, *m_video,
                                               Mpris::Window{[this] { showInFront(m_list.get()); }, [this] { m_list->close(); }});
-    m_core->saveSettingsOnChange();
+    m_settings->saveOnChange();
 }
 
 Program::~Program()
@@ -79,24 +79,33 @@ Program::~Program()
     // window (and the picture's surface in it) before the engine drawing
     // into it, and the core last, with nothing left to ask it.
     m_desktop.reset();
+    m_settings.reset();
     m_video.reset();
     m_list.reset();
     m_core.reset();
 }
 
-void Program::closeSequence()
+bool Program::closeSequence()
 {
-    m_core->close();
-    // Once the handler that asked for the close has returned: it may be the
-    // player's Quit on the bus or the icon's own menu, whose objects go here.
-    // Where the program ends first, its end takes them down in this order.
-    QMetaObject::invokeMethod(
-        m_list.get(),
-        [this] {
-            m_desktop.reset();
-            m_list->removeTrayIcon();
-        },
-        Qt::QueuedConnection);
+    // A later request only lets the window go. One asked for while this one
+    // shows its error box may have run meanwhile.
+    if (m_core->isClosed())
+        return true;
+    guarded([this] {
+        m_settings->saveNow();
+        m_core->close();
+        // Once the handler that asked for the close has returned: it may be the
+        // player's Quit on the bus or the icon's own menu, whose objects go here.
+        // Where the program ends first, its end takes them down in this order.
+        QMetaObject::invokeMethod(
+            m_list.get(),
+            [this] {
+                m_desktop.reset();
+                m_list->removeTrayIcon();
+            },
+            Qt::QueuedConnection);
+    });
+    return m_core->isClosed();
 }
 
 } // namespace kavelo

@@ -10,6 +10,7 @@ namespace kavelo {
 class Core;
 class DesktopLink;
 class MediaBackend;
+class ProgramSettings;
 class TForm1;
 class TForm2;
 
@@ -21,10 +22,10 @@ void setUpApplication();
 // in the order the end needs.
 class Program {
 public:
-    // The list window reads the settings from settingsFiles.read and runs
-    // its creation handler; then the video window is built at its saved
-    // place, the desktop learns of both, and from then on every change
-    // reaches settingsFiles.write.
+    // Both windows are built, and the list window's creation handler reads
+    // the settings from settingsFiles.read into them and the core; then the
+    // desktop learns of both, and from then on every change reaches
+    // settingsFiles.write.
     Program(std::unique_ptr<MediaBackend> backend, SettingsFiles settingsFiles);
     ~Program();
 
@@ -33,14 +34,16 @@ public:
     TForm2& videoWindow() const { return *m_video; }
 
 private:
-    // The list window's close: the settings written and the movie closed;
-    // then, after the handler that asked for it, the screen may sleep again,
-    // the player leaves the bus and the icon leaves the notification area.
-    void closeSequence();
+    // The list window's close, run once: the settings written and the movie
+    // closed; then, after the handler that asked for it, the screen may sleep
+    // again, the player leaves the bus and the icon leaves the notification
+    // area. A failure shows its box. Tells whether the program is closed.
+    bool closeSequence();
 
     std::unique_ptr<Core> m_core;
     std::unique_ptr<TForm1> m_list;
     std::unique_ptr<TForm2> m_video;
+    std::unique_ptr<ProgramSettings> m_settings;
     std::unique_ptr<DesktopLink> m_desktop;
 };
 

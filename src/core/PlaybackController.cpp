@@ -33,6 +33,12 @@ PlaybackController::PlaybackController(MediaPlayer& player, const PlaylistModel&
             PlayIndex = before > from ? before - 1 : before;
     });
     connect(&m_list, &PlaylistModel::modelReset, this, [this] { PlayIndex = -1; });
+    m_player.setChangeHandler([this] { emit stateChanged(); });
+}
+
+PlaybackController::~PlaybackController()
+{
+    m_player.setChangeHandler(nullptr);
 }
 
 int PlaybackController::nextEntry() const
@@ -88,7 +94,7 @@ void PlaybackController::startShown(int entry, StartedBy by)
 
 void PlaybackController::poll()
 {
-    emit polled();
+    emit stateChanged();
     if (pollOnce())
         emit progress(m_player.Position(), m_player.Length());
 }
@@ -165,13 +171,8 @@ void PlaybackController::play()
 
 void PlaybackController::restart()
 {
-    if (!isOpen())
-        return;
-    const MediaPlayer::Action action(m_player);
-    m_player.Stop();
-    m_player.setPosition(0);
-    m_player.Play();
-    emit seeked();
+    if (isOpen())
+        stopAt(0, true);
 }
 
 void PlaybackController::step(int units)
@@ -187,12 +188,17 @@ void PlaybackController::step(int units)
 
 void PlaybackController::stop()
 {
-    if (!isOpen())
-        return;
-    // As the restart does, without playing on.
+    if (isOpen())
+        stopAt(0, false);
+}
+
+void PlaybackController::stopAt(int position, bool playOn)
+{
     const MediaPlayer::Action action(m_player);
     m_player.Stop();
-    m_player.setPosition(0);
+    m_player.setPosition(position);
+    if (playOn)
+        m_player.Play();
     emit seeked();
 }
 
@@ -253,11 +259,7 @@ void PlaybackController::videoClosed()
     if (!isOpen() || !m_options[Option::Snd1])
         return;
     // One unit before the end: a Play at the very end would start the movie over.
-    const MediaPlayer::Action action(m_player);
-    m_player.Stop();
-    m_player.setPosition(m_player.Length() - 1);
-    m_player.Play();
-    emit seeked();
+    stopAt(m_player.Length() - 1, true);
 }
 
 void PlaybackController::startSelectedOrFirst()

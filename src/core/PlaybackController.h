@@ -34,6 +34,7 @@ public:
 
     // PlayIndex follows the entries of list as they are edited.
     PlaybackController(MediaPlayer& player, const PlaylistModel& list, Options& options);
+    ~PlaybackController() override;
 
     const MediaPlayer& player() const { return m_player; }
     bool isOpen() const { return m_player.DeviceID() != 0; }
@@ -90,11 +91,14 @@ signals:
     void progress(int position, int length);
     // The position jumped: a seek, a step, a restart, a stop.
     void seeked();
-    // The poll has looked at the movie: it may have ended, and the list with it.
-    void polled();
+    // After every command that may have changed the open file, the mode or
+    // the position, and at each poll, which finds a movie that ended by itself.
+    void stateChanged();
 
 private:
     void stop();
+    // Stops at position, and plays on from there when playOn: one action of the device.
+    void stopAt(int position, bool playOn);
     // Plays when play is true, else pauses.
     void playIf(bool play);
     // With nothing open, as Play has it.

@@ -94,10 +94,8 @@ DesktopLink::DesktopLink(Core& core, QWidget& listWindow, QWidget& videoWindow, 
     m_update.setInterval(0);
     connect(&m_update, &QTimer::timeout, this, [this] { guarded([this] { update(); }); });
     const auto update = [this] { m_update.start(); };
-    connect(&m_core, &Core::playerChanged, &m_update, update);
+    connect(&m_core.playback(), &PlaybackController::stateChanged, &m_update, update);
     new VisibilityEvents(videoWindow, m_update);
-    // The end of a movie and the end of the list are seen by the poll.
-    connect(&m_core.playback(), &PlaybackController::polled, &m_update, update);
     connect(&m_core.options(), &Options::changed, &m_update, update);
     connect(&m_core.playlist(), &PlaylistModel::edited, &m_update, update);
 

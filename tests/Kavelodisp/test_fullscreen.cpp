@@ -8,6 +8,7 @@
 #include "ByteFiles.h"
 #include "Clips.h"
 #include "ManagedServer.h"
+#include "ProgramCopy.h"
 #include "XInput.h"
 
 #include <QRegularExpression>
@@ -56,22 +57,14 @@ QString describe(QRect r)
 class RunningPlayer {
 public:
     RunningPlayer(ManagedDesktop& desktop, bool managed) : m_desktop(desktop), m_x(desktop.x()), m_managed(managed) {}
-    ~RunningPlayer()
-    {
-        m_process.kill();
-        m_process.waitForFinished();
-    }
 
-    bool start(const QString& program, double scale)
+    bool start(const QByteArray& settings, double scale)
     {
         QProcessEnvironment environment = m_desktop.environment();
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         environment.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::number(scale));
-        m_process.setProcessEnvironment(environment);
-        m_process.start(program, {});
-        return m_process.waitForStarted();
+        return m_process.start(settings, environment);
     }
-    QProcess& process() { return m_process; }
+    ProgramCopy& process() { return m_process; }
 
     // The shown window whose caption satisfies test; 0 while there is none.
     template <class Test>
@@ -104,7 +97,7 @@ private:
     ManagedDesktop& m_desktop;
     ManagedServer& m_x;
     const bool m_managed;
-    QProcess m_process;
+    ProgramCopy m_process;
 };
 
 } // namespace
@@ -142,14 +135,10 @@ private slots:
         QVERIFY(desktop.ready());
         ManagedServer& x = desktop.x();
 
-        QTemporaryDir folder;
-        const QString program = folder.filePath(QStringLiteral("kavelo"));
-        QVERIFY(QFile::copy(QStringLiteral(KAVELO_EXECUTABLE), program));
-        const QString settingsPath = folder.filePath(QStringLiteral("kavelo.ini"));
-        writeBytes(settingsPath, "[SYSTEM]\nX2=100\nY2=80\nNext=1\nRep=0\nSnd=0\n[FILE]\nNum=2\nF0=" + QFile::encodeName(m_first) +
-                                     "\nF1=" + QFile::encodeName(m_next) + '\n');
+        const QByteArray settings("[SYSTEM]\nX2=100\nY2=80\nNext=1\nRep=0\nSnd=0\n[FILE]\nNum=2\nF0=" + QFile::encodeName(m_first) +
+                                  "\nF1=" + QFile::encodeName(m_next) + '\n');
         RunningPlayer kavelo(desktop, managed);
-        QVERIFY(kavelo.start(program, scale));
+        QVERIFY(kavelo.start(settings, scale));
         xcb_window_t list = 0, video = 0;
         QTRY_VERIFY_WITH_TIMEOUT((list = kavelo.listWindow()) != 0, timeoutMs);
         // Down selects the first entry (none is current before), Space starts it.
@@ -223,8 +212,8 @@ private slots:
             x.askToClose(list);
         QVERIFY(kavelo.process().waitForFinished(timeoutMs));
         QCOMPARE(kavelo.process().exitCode(), 0);
-        QSettings settings(settingsPath, QSettings::IniFormat);
-        const QPoint stored(settings.value("SYSTEM/X2").toInt(), settings.value("SYSTEM/Y2").toInt());
+        QSettings saved(kavelo.process().settingsPath(), QSettings::IniFormat);
+        const QPoint stored(saved.value("SYSTEM/X2").toInt(), saved.value("SYSTEM/Y2").toInt());
         QVERIFY2((stored * scale - windowed.topLeft()).manhattanLength() <= (scale == 1.0 ? 0 : 2),
                  qPrintable(QStringLiteral("saved %1,%2 for %3").arg(stored.x()).arg(stored.y()).arg(describe(windowed))));
     }

@@ -6,6 +6,7 @@
 #include "ByteFiles.h"
 #include "Clips.h"
 #include "ManagedServer.h"
+#include "ProgramCopy.h"
 #include "XInput.h"
 
 #include <QtTest>
@@ -43,24 +44,12 @@ class TestSubtitleWindows : public QObject {
         if (!desktop.ready())
             return {};
         ManagedServer& x = desktop.x();
-        QTemporaryDir folder;
-        const QString program = folder.filePath(QStringLiteral("kavelo"));
-        if (!QFile::copy(QStringLiteral(KAVELO_EXECUTABLE), program))
-            return {};
-        writeBytes(folder.filePath(QStringLiteral("kavelo.ini")),
-                   "[SYSTEM]\nX2=40\nY2=40\nNext=0\nRep=0\n[FILE]\nNum=1\nF0=" + QFile::encodeName(m_movie) + '\n');
-        QProcess kavelo;
+        ProgramCopy kavelo;
         QProcessEnvironment environment = desktop.environment();
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         environment.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::number(scale));
-        kavelo.setProcessEnvironment(environment);
-        kavelo.start(program, {});
-        const auto end = qScopeGuard([&] {
-            kavelo.kill();
-            kavelo.waitForFinished();
-        });
         xcb_window_t list = 0, video = 0;
-        if (!kavelo.waitForStarted() || !QTest::qWaitFor([&] { return (list = x.windowOf(kavelo.processId())) != 0; }, timeoutMs))
+        if (!kavelo.start("[SYSTEM]\nX2=40\nY2=40\nNext=0\nRep=0\n[FILE]\nNum=1\nF0=" + QFile::encodeName(m_movie) + '\n', environment)
+            || !QTest::qWaitFor([&] { return (list = x.windowOf(kavelo.processId())) != 0; }, timeoutMs))
             return {};
         // Down selects the first entry (none is current before), Space starts it.
         if (!xdotool({"windowactivate", "--sync", QString::number(list), "key", "--delay", "100", "Down", "space"}, desktop.display()) ||

@@ -93,8 +93,9 @@ private slots:
 
     void placedWhereTheListWindowSaysAndHidden()
     {
-        Core core(std::make_unique<ScriptedBackend>(), QString(), [](Settings&) {});
-        TForm2 form(core, QPoint(37, 54));
+        Core core(std::make_unique<ScriptedBackend>());
+        TForm2 form(core.playback(), core.options());
+        form.restoreFrame(QPoint(37, 54), QSize());
         QCOMPARE(form.pos(), QPoint(37, 54));
         QVERIFY(!form.isVisible());
         QVERIFY(!form.drag().Dragging);
@@ -506,7 +507,7 @@ private slots:
         QVERIFY(p.f2.close());
         QVERIFY(!p.f2.isVisible());
         QVERIFY(!p.f2.isFullScreen());
-        QCOMPARE(p.f2.frame().topLeft(), windowed);
+        QCOMPARE(p.f2.savedFrame().topLeft(), windowed);
 
         p.select(1);
         p.f1.ListBox1DblClick();
@@ -529,7 +530,7 @@ private slots:
         QVERIFY(p.f2.isVisible());
         QVERIFY(!p.f2.isFullScreen());
         p.moveVideoWindow(QPoint(150, 90));
-        QTRY_COMPARE(p.f2.frame().topLeft(), QPoint(150, 90));
+        QTRY_COMPARE(p.f2.savedFrame().topLeft(), QPoint(150, 90));
     }
 
     // The settings keep the video window's place from before full screen,

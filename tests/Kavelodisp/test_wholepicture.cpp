@@ -9,6 +9,7 @@
 #include "ByteFiles.h"
 #include "Clips.h"
 #include "ManagedServer.h"
+#include "ProgramCopy.h"
 #include "XInput.h"
 
 #include <QSettings>
@@ -79,21 +80,13 @@ private slots:
         // Qt rounds a scaled frame's margins to logical pixels.
         const int slack = scale == 1.0 ? 0 : 2;
 
-        QTemporaryDir folder;
-        const QString program = folder.filePath(QStringLiteral("kavelo"));
-        QVERIFY(QFile::copy(QStringLiteral(KAVELO_EXECUTABLE), program));
-        const QString settingsPath = folder.filePath(QStringLiteral("kavelo.ini"));
         const QByteArray list = thenNext ? "Next=1\nRep=0\n[FILE]\nNum=2\nF0=" + QFile::encodeName(clip) + "\nF1=" + QFile::encodeName(next)
                                          : "Next=0\nRep=0\n[FILE]\nNum=1\nF0=" + QFile::encodeName(clip);
-        writeBytes(settingsPath, "[SYSTEM]\nX2=" + QByteArray::number(saved.x()) + "\nY2=" + QByteArray::number(saved.y()) + '\n' +
-                                     list + '\n');
-        QProcess kavelo;
+        ProgramCopy kavelo;
         QProcessEnvironment environment = desktop.environment();
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         environment.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::number(scale));
-        kavelo.setProcessEnvironment(environment);
-        kavelo.start(program, {});
-        QVERIFY(kavelo.waitForStarted());
+        QVERIFY(kavelo.start("[SYSTEM]\nX2=" + QByteArray::number(saved.x()) + "\nY2=" + QByteArray::number(saved.y()) + '\n' + list + '\n',
+                             environment));
         xcb_window_t listWindow = 0;
         QTRY_VERIFY_WITH_TIMEOUT((listWindow = x.windowOf(kavelo.processId())) != 0, timeoutMs);
         // Down selects the first entry (none is current before), Space starts it.
@@ -158,7 +151,7 @@ private slots:
         QVERIFY(kavelo.waitForFinished(timeoutMs));
         QCOMPARE(kavelo.exitCode(), 0);
         if (change != u"fullscreen") {
-            QSettings settings(settingsPath, QSettings::IniFormat);
+            QSettings settings(kavelo.settingsPath(), QSettings::IniFormat);
             const QPoint stored(settings.value("SYSTEM/X2").toInt(), settings.value("SYSTEM/Y2").toInt());
             QVERIFY2((stored * scale - closing.topLeft()).manhattanLength() <= 2 * slack + 2,
                      qPrintable(QStringLiteral("saved %1,%2 for %3").arg(stored.x()).arg(stored.y()).arg(describe(closing))));

@@ -155,11 +155,7 @@ private slots:
         ByteTempDir dir;
         QVERIFY(dir.isValid());
         const QByteArray root = dir.path();
-        QVERIFY(makeFolder(root + "/films"));
-        QVERIFY(makeFile(root + "/films/b.mpg"));
-        QVERIFY(makeFile(root + "/films/a.avi"));
-        QVERIFY(makeFile(root + "/films/\xff.mpg"));
-        QVERIFY(makeFile(root + "/last.AVI"));
+        QVERIFY(makeTree(root, {"films/", "films/b.mpg", "films/a.avi", "films/\xff.mpg", "last.AVI"}));
 
         TestProgram program;
         program.f1.resize(300, 300);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ByteFiles.h"
 #include "core/SettingsFormat.h"
+#include "core/SettingsSaver.h"
 #include "widgets/ModalBoxes.h"
 #include "FileEvents.h"
 #include "Parts.h"

@@ -4,6 +4,7 @@
 // new one, whole. The program killed is this test's own executable, started
 // again as a program that edits its list.
 #include "ByteFiles.h"
+#include "core/SettingsSaver.h"
 #include "FileEvents.h"
 #include "TestProgram.h"
 

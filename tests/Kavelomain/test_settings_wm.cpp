@@ -5,6 +5,7 @@
 // file is compared whole with the frame the window manager reported.
 #include "ByteFiles.h"
 #include "ManagedServer.h"
+#include "ProgramCopy.h"
 #include "XInput.h"
 
 #include <QProcess>
@@ -94,19 +95,11 @@ private slots:
         const auto near = [slack](QPoint a, QPoint b) { return (a - b).manhattanLength() <= 2 * slack; };
         const auto nearRect = [&](QRect a, QRect b) { return near(a.topLeft(), b.topLeft()) && near(a.bottomRight(), b.bottomRight()); };
 
-        QTemporaryDir folder;
-        const QString program = folder.filePath(QStringLiteral("kavelo"));
-        QVERIFY(QFile::copy(QStringLiteral(KAVELO_EXECUTABLE), program));
-        writeBytes(folder.filePath(QStringLiteral("kavelo.ini")),
-                   "[SYSTEM]\n" + places + "Next=0\nRep=0\n[FILE]\nNum=1\nF0=" KAVELO_TEST_DATA "/red.mpg\n");
-        QProcess kavelo;
+        ProgramCopy kavelo;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(m_display));
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         environment.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::fromLatin1(scale));
-        kavelo.setProcessEnvironment(environment);
-        kavelo.start(program, {});
-        QVERIFY(kavelo.waitForStarted());
+        QVERIFY(kavelo.start("[SYSTEM]\n" + places + "Next=0\nRep=0\n[FILE]\nNum=1\nF0=" KAVELO_TEST_DATA "/red.mpg\n", environment));
         xcb_window_t listWindow = 0;
         QTRY_VERIFY_WITH_TIMEOUT((listWindow = m_x->windowOf(kavelo.processId())) != 0, timeoutMs);
         const QRect listFrame = settledFrame(*m_x, listWindow, [&](QRect frame) { return nearRect(frame, list); });
@@ -166,19 +159,10 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(m_x->hasTrayHost(), timeoutMs);
         }
         for (int run = 0; run < runs; ++run) {
-            QTemporaryDir folder;
-            const QString program = folder.filePath(QStringLiteral("kavelo"));
-            const QString settings = folder.filePath(QStringLiteral("kavelo.ini"));
-            QVERIFY(QFile::copy(QStringLiteral(KAVELO_EXECUTABLE), program));
-            writeBytes(settings, "[SYSTEM]\nX=120\nY=90\nWidth=400\nHeight=300\n[FILE]\nNum=0\n");
-
-            QProcess kavelo;
+            ProgramCopy kavelo;
             QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
             environment.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(m_display));
-            environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-            kavelo.setProcessEnvironment(environment);
-            kavelo.start(program, {});
-            QVERIFY(kavelo.waitForStarted());
+            QVERIFY(kavelo.start("[SYSTEM]\nX=120\nY=90\nWidth=400\nHeight=300\n[FILE]\nNum=0\n", environment));
             xcb_window_t window = 0;
             QTRY_VERIFY_WITH_TIMEOUT((window = m_x->windowOf(kavelo.processId())) != 0, timeoutMs);
             QRect expected = settledFrame(*m_x, window, [](QRect frame) { return frame == QRect(120, 90, 400, 300); });
@@ -218,7 +202,7 @@ private slots:
                 m_x->ask(window, "_NET_CLOSE_WINDOW", {0, 2});
             QVERIFY(kavelo.waitForFinished(timeoutMs));
             QCOMPARE(kavelo.exitCode(), 0);
-            QCOMPARE(readBytes(settings),
+            QCOMPARE(readBytes(kavelo.settingsPath()),
                      "[SYSTEM]\n" + placeLines(expected) + "X2=50\nY2=50\nNext=1\nRep=1\nSnd=1\nDisp=0\n[FILE]\nNum=0\n");
         }
         trayHost.terminate();

@@ -15,10 +15,7 @@ const QString lineBreak = QStringLiteral("はパスに改行を含むため追�
 
 // The core with no window, and every refusal it reports.
 struct Adding {
-    explicit Adding(const QString& settingsFile = QString())
-        : engine(new ScriptedBackend), core(std::unique_ptr<MediaBackend>(engine), settingsFile, [](Settings&) {})
-    {
-    }
+    Adding() : engine(new ScriptedBackend), core(std::unique_ptr<MediaBackend>(engine)) {}
 
     QStringList messages() const
     {
@@ -31,7 +28,7 @@ struct Adding {
 
     ScriptedBackend* engine;
     Core core;
-    QSignalSpy refusals{&core, &Core::refused};
+    QSignalSpy refusals{&core.adder(), &PlaylistAdder::refused};
 };
 
 } // namespace
@@ -77,10 +74,10 @@ private slots:
 
         Adding a;
         a.engine->files.insert("/m/first.avi", MediaInfo{QSize(32, 24), 50});
-        a.core.addFiles({"/m/first.avi"});
+        a.core.adder().addFiles({"/m/first.avi"});
         a.core.playback().start(0);
         QCOMPARE(a.core.playback().playIndex(), 0);
-        a.core.addFiles({path});
+        a.core.adder().addFiles({path});
 
         if (message.isEmpty()) {
             QCOMPARE(a.core.playlist().fullPaths(), (QByteArrayList{"/m/first.avi", path}));
@@ -130,12 +127,12 @@ private slots:
 
         Adding a;
         QList<int> sizes;
-        QObject::connect(&a.core, &Core::refused, &a.core, [&] { sizes << a.core.playlist().size(); });
+        QObject::connect(&a.core.adder(), &PlaylistAdder::refused, &a.core.adder(), [&] { sizes << a.core.playlist().size(); });
         QList<int> inserted;
-        QObject::connect(&a.core.playlist(), &QAbstractItemModel::rowsInserted, &a.core,
+        QObject::connect(&a.core.playlist(), &QAbstractItemModel::rowsInserted, &a.core.adder(),
                          [&](const QModelIndex&, int first, int last) { inserted << last - first + 1; });
 
-        a.core.addFiles(paths);
+        a.core.adder().addFiles(paths);
 
         QCOMPARE(a.core.playlist().fullPaths(), entries);
         QCOMPARE(a.messages(), messages);
@@ -149,19 +146,19 @@ private slots:
     {
         QTemporaryDir folder;
         QVERIFY(folder.isValid());
-        Adding a(folder.filePath(QStringLiteral("kavelo.ini")));
-        QObject::connect(&a.core, &Core::refused, &a.core, [&] {
+        Adding a;
+        QObject::connect(&a.core.adder(), &PlaylistAdder::refused, &a.core.adder(), [&] {
             if (!a.core.isClosed())
                 a.core.close();
         });
 
-        a.core.addFiles({"/m/a.avi", "/m/x.txt", "/m/b.avi", "/m/y.txt"});
+        a.core.adder().addFiles({"/m/a.avi", "/m/x.txt", "/m/b.avi", "/m/y.txt"});
         QVERIFY(a.core.isClosed());
         QCOMPARE(a.core.playlist().fullPaths(), QByteArrayList{"/m/a.avi"});
         QCOMPARE(a.messages(), QStringList{"x.txt" + refused});
 
-        a.core.addFiles({"/m/c.avi", "/m/z.txt"});
-        a.core.addDropped({"/m/d.avi", "/m/w.txt", QFile::encodeName(folder.path())});
+        a.core.adder().addFiles({"/m/c.avi", "/m/z.txt"});
+        a.core.adder().addDropped({"/m/d.avi", "/m/w.txt", QFile::encodeName(folder.path())});
         QCOMPARE(a.core.playlist().fullPaths(), QByteArrayList{"/m/a.avi"});
         QCOMPARE(a.messages(), QStringList{"x.txt" + refused});
     }
@@ -177,10 +174,10 @@ private slots:
         QFETCH(bool, oneCall);
         Adding a;
         if (oneCall) {
-            a.core.addFiles({"/m/a.avi", "/m/a.avi"});
+            a.core.adder().addFiles({"/m/a.avi", "/m/a.avi"});
         } else {
-            a.core.addFiles({"/m/a.avi"});
-            a.core.addFiles({"/m/a.avi"});
+            a.core.adder().addFiles({"/m/a.avi"});
+            a.core.adder().addFiles({"/m/a.avi"});
         }
         QCOMPARE(a.core.playlist().fullPaths(), (QByteArrayList{"/m/a.avi", "/m/a.avi"}));
         QVERIFY(a.messages().isEmpty());
@@ -190,7 +187,7 @@ private slots:
     {
         Adding a;
         const QByteArray path("/m/\x83\x5C\xff.avi");
-        a.core.addFiles({path});
+        a.core.adder().addFiles({path});
         QCOMPARE(a.core.playlist().fullPaths(), QByteArrayList{path});
         QCOMPARE(a.core.playlist().fullPath(0), path);
         QCOMPARE(a.core.playlist().name(0), QByteArray("\x83\x5C\xff.avi"));
@@ -198,7 +195,7 @@ private slots:
         QCOMPARE(a.shownName(0), QStringLiteral("\uFFFD\\\uFFFD.avi"));
         QVERIFY(a.messages().isEmpty());
 
-        a.core.addFiles({"/m/\xff.txt"});
+        a.core.adder().addFiles({"/m/\xff.txt"});
         QCOMPARE(a.core.playlist().size(), 1);
         QCOMPARE(a.messages(), QStringList{QStringLiteral("\uFFFD.txt") + refused});
     }
@@ -224,7 +221,7 @@ private slots:
         QCOMPARE(::mkfifo((root + "/pipe.mpg").constData(), 0644), 0);
 
         Adding a;
-        a.core.addFolder(root + suffix);
+        a.core.adder().addFolder(root + suffix);
 
         const QByteArrayList expected{root + "/.hidden.mpg", root + "/Ep1.mpg", root + "/ep2.AVI", root + "/ep10.avi",
                                       root + "/pipe.mpg", root + "/\xff.avi"};
@@ -250,7 +247,7 @@ private slots:
         const QByteArray root = dir.path();
         QVERIFY(makeFile(root + "/plain.avi"));
         Adding a;
-        QVERIFY_THROWS_NO_EXCEPTION(a.core.addFolder(root + name));
+        QVERIFY_THROWS_NO_EXCEPTION(a.core.adder().addFolder(root + name));
         QCOMPARE(a.core.playlist().size(), 0);
         QVERIFY(a.messages().isEmpty());
     }
@@ -262,16 +259,10 @@ private slots:
         ByteTempDir dir;
         QVERIFY(dir.isValid());
         const QByteArray root = dir.path();
-        QVERIFY(makeFolder(root + "/films"));
-        QVERIFY(makeFile(root + "/films/b.mpg"));
-        QVERIFY(makeFile(root + "/films/notes.txt"));
-        QVERIFY(makeFile(root + "/films/a.avi"));
-        QVERIFY(makeFolder(root + "/films/extra"));
-        QVERIFY(makeFolder(root + "/empty"));
-        QVERIFY(makeFile(root + "/last.AVI"));
+        QVERIFY(makeTree(root, {"films/", "films/b.mpg", "films/notes.txt", "films/a.avi", "films/extra/", "empty/", "last.AVI"}));
 
         Adding a;
-        a.core.addDropped({"/nowhere/first.avi", "/nowhere/x.txt", root + "/films", root + "/empty", root + "/last.AVI",
+        a.core.adder().addDropped({"/nowhere/first.avi", "/nowhere/x.txt", root + "/films", root + "/empty", root + "/last.AVI",
                            root + "/films/"});
 
         const QByteArrayList expected{"/nowhere/first.avi", root + "/films/a.avi", root + "/films/b.mpg", root + "/last.AVI",

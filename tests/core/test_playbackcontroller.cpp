@@ -21,7 +21,7 @@ struct Playback {
             paths << QByteArray("/movies/") + QByteArray::number(i) + ".avi";
             engine->files.insert(paths.last(), {QSize(320, 240), movieLength});
         }
-        core.addFiles(paths);
+        core.adder().addFiles(paths);
         controller.setSelection([this] { return this->selected; });
         QObject::connect(&controller, &PlaybackController::entryShown, &controller, [this](int i) {
             selections << i;
@@ -52,7 +52,7 @@ struct Playback {
     }
 
     ScriptedBackend* engine = new ScriptedBackend;
-    Core core{std::unique_ptr<MediaBackend>(engine), QString(), [](Settings&) {}};
+    Core core{std::unique_ptr<MediaBackend>(engine)};
     PlaybackController& controller = core.playback();
     const MediaPlayer& player = core.player();
     PlaylistModel& list = core.playlist();

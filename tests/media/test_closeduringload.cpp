@@ -3,6 +3,7 @@
 // list window has been painted: it ends well, its list written, and nothing
 // of the load outlives it. A failed load is reported before the end.
 #include "ByteFiles.h"
+#include "ProgramCopy.h"
 #include "XServer.h"
 
 #include <QProcess>
@@ -49,21 +50,12 @@ private slots:
     {
         QFETCH(QString, libraryFolder);
         QFETCH(QByteArray, logged);
-        QTemporaryDir folder;
-        const QString program = folder.filePath(QStringLiteral("kavelo"));
-        const QString settings = folder.filePath(QStringLiteral("kavelo.ini"));
-        QVERIFY(QFile::copy(QStringLiteral(KAVELO_EXECUTABLE), program));
-        writeBytes(settings, "[FILE]\nNum=1\nF0=/m/a.mpg\n");
-
-        QProcess kavelo;
+        ProgramCopy kavelo;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         environment.insert(QStringLiteral("QT_FORCE_STDERR_LOGGING"), QStringLiteral("1"));
         if (!libraryFolder.isEmpty())
             environment.insert(QStringLiteral("LD_LIBRARY_PATH"), libraryFolder);
-        kavelo.setProcessEnvironment(environment);
-        kavelo.start(program, {});
-        QVERIFY(kavelo.waitForStarted());
+        QVERIFY(kavelo.start("[FILE]\nNum=1\nF0=/m/a.mpg\n", environment));
         QElapsedTimer waited;
         waited.start();
         while (!hasMapped(kavelo.processId(), "libmpv.so.2") && kavelo.state() == QProcess::Running
@@ -78,7 +70,7 @@ private slots:
         const QByteArray errors = kavelo.readAllStandardError();
         QVERIFY2(kavelo.exitStatus() == QProcess::NormalExit && kavelo.exitCode() == 0, errors.constData());
         QVERIFY2(errors.endsWith(logged), errors.constData());
-        const QByteArray written = readBytes(settings);
+        const QByteArray written = readBytes(kavelo.settingsPath());
         QVERIFY2(written.contains("[SYSTEM]\n") && written.contains("[FILE]\nNum=1\nF0=/m/a.mpg\n"), written.constData());
     }
 };

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <initializer_list>
 #include <fcntl.h>
 #include <ftw.h>
 #include <sys/stat.h>
@@ -33,6 +34,18 @@ inline bool writeFile(const QByteArray& path, const QByteArray& bytes)
 inline bool makeFolder(const QByteArray& path)
 {
     return ::mkdir(path.constData(), 0755) == 0;
+}
+
+// Makes each entry under root, in order: a name ending in '/' a folder, any
+// other an empty file.
+inline bool makeTree(const QByteArray& root, std::initializer_list<QByteArray> entries)
+{
+    for (const QByteArray& entry : entries) {
+        const QByteArray path = root + '/' + entry;
+        if (!(entry.endsWith('/') ? makeFolder(path.chopped(1)) : makeFile(path)))
+            return false;
+    }
+    return true;
 }
 
 // A temporary folder that is removed by byte names, which QTemporaryDir cannot

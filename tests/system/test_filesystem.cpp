@@ -15,13 +15,7 @@ private slots:
         ByteTempDir dir;
         QVERIFY(dir.isValid());
         const QByteArray root = dir.path();
-        QVERIFY(makeFile(root + "/a.avi"));
-        QVERIFY(makeFile(root + "/notes.txt"));
-        QVERIFY(makeFile(root + "/.hidden.mpg"));
-        QVERIFY(makeFile(root + "/\xff\xfe.avi"));
-        QVERIFY(makeFolder(root + "/sub"));
-        QVERIFY(makeFile(root + "/sub/inner.avi"));
-        QVERIFY(makeFolder(root + "/folder.avi"));
+        QVERIFY(makeTree(root, {"a.avi", "notes.txt", ".hidden.mpg", "\xff\xfe.avi", "sub/", "sub/inner.avi", "folder.avi/"}));
         QCOMPARE(::symlink("sub", (root + "/link-to-folder.avi").constData()), 0);
         QCOMPARE(::symlink("a.avi", (root + "/link-to-file.avi").constData()), 0);
         QCOMPARE(::symlink("missing", (root + "/broken.avi").constData()), 0);
