@@ -21,9 +21,9 @@
 //                                  Kavelo's deinterlacing filter and without:
 //                                  CPU, frames drawn and dropped, the ratios
 #include "media/MpvCore.h"
-#include "widgets/VideoPanel.h"
 #include "media/MediaPlayer.h"
 #include "media/MpvBackend.h"
+#include "widgets/VideoPanel.h"
 #include "Timing.h"
 
 #include <QApplication>

@@ -9,10 +9,10 @@
 
 #include "app/Program.h"
 #include "core/Core.h"
-#include "widgets/Guarded.h"
 #include "Kavelodisp/TForm2.h"
 #include "Kavelomain/TForm1.h"
 #include "media/MpvBackend.h"
+#include "widgets/Guarded.h"
 #include "Parts.h"
 
 #include <QApplication>

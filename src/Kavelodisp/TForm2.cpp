@@ -3,12 +3,12 @@
 #include "ui_Kavelodisp.h"
 
 #include "core/Options.h"
+#include "system/PathRules.h"
+#include "system/VirtualKeys.h"
 #include "widgets/Guarded.h"
 #include "widgets/IdlePointer.h"
 #include "widgets/VideoPanel.h"
 #include "widgets/WindowPlace.h"
-#include "system/PathRules.h"
-#include "system/VirtualKeys.h"
 
 #include <QAccessibleWidget>
 #include <QCloseEvent>

@@ -2,9 +2,9 @@
 #include "Kavelomain/TForm1.h"
 
 #include "core/PlaylistAdder.h"
+#include "system/FileSystem.h"
 #include "widgets/Guarded.h"
 #include "widgets/ModalBoxes.h"
-#include "system/FileSystem.h"
 
 #include <QDropEvent>
 #include <QMimeData>

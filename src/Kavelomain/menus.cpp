@@ -3,9 +3,9 @@
 #include "ui_Kavelomain.h"
 
 #include "core/Options.h"
+#include "system/VirtualKeys.h"
 #include "widgets/Guarded.h"
 #include "widgets/WindowPlace.h"
-#include "system/VirtualKeys.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>

@@ -4,11 +4,11 @@
 #include "app/ProgramSettings.h"
 #include "core/Core.h"
 #include "desktop/DesktopLink.h"
-#include "widgets/Guarded.h"
-#include "widgets/WindowPlace.h"
 #include "Kavelodisp/TForm2.h"
 #include "Kavelomain/TForm1.h"
 #include "media/MpvCore.h"
+#include "widgets/Guarded.h"
+#include "widgets/WindowPlace.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -68,7 +68,7 @@ Program::Program(std::unique_ptr<MediaBackend> backend, SettingsFiles settingsFi
     m_settings = std::make_unique<ProgramSettings>(std::move(settingsFiles), *m_core, *m_list, *m_video);
     m_list->FormCreate([this] { m_settings->restore(); });
     QObject::connect(m_list.get(), &TForm1::videoWindowToggled, m_video.get(), &TForm2::showOrHide);
-    m_desktop = std::make_unique<DesktopLink>(*m_core, *m_list, *m_video,
+    m_desktop = std::make_unique<DesktopLink>(m_core->playback(), *m_list, *m_video,
                                               Mpris::Window{[this] { showInFront(m_list.get()); }, [this] { m_list->close(); }});
     m_settings->saveOnChange();
 }

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/Program.h"
-#include "widgets/Guarded.h"
 #include "Kavelomain/TForm1.h"
 #include "media/MpvBackend.h"
+#include "widgets/Guarded.h"
 
 #include <QApplication>
 #include <algorithm>

@@ -34,6 +34,9 @@ PlaybackController::PlaybackController(MediaPlayer& player, const PlaylistModel&
     });
     connect(&m_list, &PlaylistModel::modelReset, this, [this] { PlayIndex = -1; });
     m_player.setChangeHandler([this] { emit stateChanged(); });
+    // What can follow, and whether there is anything to play, change with the entries and the options.
+    connect(&m_list, &PlaylistModel::edited, this, &PlaybackController::stateChanged);
+    connect(&m_options, &Options::changed, this, &PlaybackController::stateChanged);
 }
 
 PlaybackController::~PlaybackController()

@@ -92,7 +92,8 @@ signals:
     // The position jumped: a seek, a step, a restart, a stop.
     void seeked();
     // After every command that may have changed the open file, the mode or
-    // the position, and at each poll, which finds a movie that ended by itself.
+    // the position; at each poll, which finds a movie that ended by itself;
+    // and after every edit of the entries and every change of an option.
     void stateChanged();
 
 private:

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "desktop/DesktopLink.h"
 
-#include "core/Core.h"
-#include "widgets/Guarded.h"
+#include "core/PlaybackController.h"
 #include "desktop/ScreenSaverInhibitor.h"
+#include "widgets/Guarded.h"
 
 #include <QKeyEvent>
 #include <QWidget>
@@ -83,10 +83,10 @@ private:
 
 } // namespace
 
-DesktopLink::DesktopLink(Core& core, QWidget& listWindow, QWidget& videoWindow, Mpris::Window window)
-    : m_core(core), m_videoWindow(videoWindow)
+DesktopLink::DesktopLink(PlaybackController& playback, QWidget& listWindow, QWidget& videoWindow, Mpris::Window window)
+    : m_playback(playback), m_videoWindow(videoWindow)
 {
-    auto* keys = new MediaKeys(this, m_core.playback());
+    auto* keys = new MediaKeys(this, m_playback);
     listWindow.installEventFilter(keys);
     videoWindow.installEventFilter(keys);
 
@@ -94,13 +94,11 @@ DesktopLink::DesktopLink(Core& core, QWidget& listWindow, QWidget& videoWindow, 
     m_update.setInterval(0);
     connect(&m_update, &QTimer::timeout, this, [this] { guarded([this] { update(); }); });
     const auto update = [this] { m_update.start(); };
-    connect(&m_core.playback(), &PlaybackController::stateChanged, &m_update, update);
+    connect(&m_playback, &PlaybackController::stateChanged, &m_update, update);
     new VisibilityEvents(videoWindow, m_update);
-    connect(&m_core.options(), &Options::changed, &m_update, update);
-    connect(&m_core.playlist(), &PlaylistModel::edited, &m_update, update);
 
     m_screenSaver = std::make_unique<ScreenSaverInhibitor>(videoWindow);
-    m_mpris = std::make_unique<Mpris>(m_core.playback(), std::move(window));
+    m_mpris = std::make_unique<Mpris>(m_playback, std::move(window));
 }
 
 DesktopLink::~DesktopLink()
@@ -110,7 +108,7 @@ DesktopLink::~DesktopLink()
 
 bool DesktopLink::playingInView() const
 {
-    const MediaPlayer& player = m_core.player();
+    const MediaPlayer& player = m_playback.player();
     return player.DeviceID() != 0 && player.Mode() == MediaPlayer::mpPlaying && m_videoWindow.isVisible()
         && !m_videoWindow.isMinimized();
 }

@@ -11,7 +11,7 @@ class QWidget;
 
 namespace kavelo {
 
-class Core;
+class PlaybackController;
 class ScreenSaverInhibitor;
 
 // The program as the desktop sees it: the media keys on either window, the
@@ -20,7 +20,7 @@ class ScreenSaverInhibitor;
 // its end the screen may sleep again and the player leaves the bus.
 class DesktopLink final : public QObject {
 public:
-    DesktopLink(Core& core, QWidget& listWindow, QWidget& videoWindow, Mpris::Window window);
+    DesktopLink(PlaybackController& playback, QWidget& listWindow, QWidget& videoWindow, Mpris::Window window);
     ~DesktopLink() override;
 
 private:
@@ -29,7 +29,7 @@ private:
     // Tells the screen saver and the desktop's player controls how playback stands now.
     void update();
 
-    Core& m_core;
+    PlaybackController& m_playback;
     QWidget& m_videoWindow;
     QTimer m_update;
     std::unique_ptr<ScreenSaverInhibitor> m_screenSaver;

@@ -2,8 +2,8 @@
 #include "desktop/Mpris.h"
 
 #include "core/PlaybackController.h"
-#include "widgets/Guarded.h"
 #include "system/PathRules.h"
+#include "widgets/Guarded.h"
 
 #include <QCoreApplication>
 #include <QDBusAbstractAdaptor>

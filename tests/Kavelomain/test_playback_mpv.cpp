@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ByteFiles.h"
 #include "Clips.h"
-#include "widgets/Guarded.h"
 #include "Kavelodisp/TForm2.h"
 #include "Kavelomain/TForm1.h"
 #include "media/MpvBackend.h"
 #include "media/VideoSurface.h"
+#include "widgets/Guarded.h"
 #include "Parts.h"
 #include "RecordingBoxes.h"
 #include "TestProgram.h"

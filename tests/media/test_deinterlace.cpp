@@ -5,10 +5,10 @@
 // here: stripes panning sideways, woven top field first and field-coded, and
 // their progressive twins.
 #include "Clips.h"
-#include "widgets/VideoPanel.h"
 #include "media/MediaPlayer.h"
 #include "media/MpvBackend.h"
 #include "media/MpvCore.h"
+#include "widgets/VideoPanel.h"
 
 #include <QGuiApplication>
 #include <QScreen>

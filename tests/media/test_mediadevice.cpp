@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ClipPicture.h"
-#include "widgets/VideoPanel.h"
 #include "media/MediaPlayer.h"
 #include "media/MpvBackend.h"
 #include "media/MpvLibrary.h"
 #include "system/Errors.h"
+#include "widgets/VideoPanel.h"
 
 #include <QVBoxLayout>
 #include <QtTest>

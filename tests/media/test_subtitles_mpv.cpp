@@ -5,10 +5,10 @@
 #include "ByteFiles.h"
 #include "Clips.h"
 #include "Encodings.h"
-#include "widgets/VideoPanel.h"
 #include "media/MediaPlayer.h"
 #include "media/MpvBackend.h"
 #include "media/Subtitles.h"
+#include "widgets/VideoPanel.h"
 
 #include <QGuiApplication>
 #include <QScreen>

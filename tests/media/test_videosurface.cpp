@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ClipPicture.h"
 #include "Clips.h"
-#include "widgets/VideoPanel.h"
 #include "Kavelodisp/TForm2.h"
 #include "media/MediaPlayer.h"
 #include "media/MpvBackend.h"
 #include "media/VideoSurface.h"
+#include "widgets/VideoPanel.h"
 #include "Parts.h"
 #include "RecordingBoxes.h"
 #include "TestProgram.h"
