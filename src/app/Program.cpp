@@ -75,9 +75,10 @@ Program::Program(std::unique_ptr<MediaBackend> backend, SettingsFiles settingsFi
 
 Program::~Program()
 {
-    // The desktop's watch goes before the windows it watches, the video
-    // window (and the picture's surface in it) before the engine drawing
-    // into it, and the core last, with nothing left to ask it.
+    // The desktop's watch goes before the windows it watches, and the
+    // settings before the windows whose places they gather; the video window
+    // (and the picture's surface in it) before the engine drawing into it,
+    // and the core last, with nothing left to ask it.
     m_desktop.reset();
     m_settings.reset();
     m_video.reset();
