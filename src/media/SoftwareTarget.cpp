@@ -29,16 +29,17 @@ QImage alignedImage(QSize size, QImage::Format format)
     return QImage(static_cast<uchar*>(bytes), size.width(), size.height(), stride, format, std::free, bytes);
 }
 
-void blackenOutside(QImage& image, QRect area)
+// Black in the columns of the window's part of image beside area.
+void blackenBeside(QImage& image, QSize visible, QRect area)
 {
-    if (area == image.rect())
+    if (area.width() == visible.width())
         return;
     QPainter painter(&image);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     const qreal ratio = image.devicePixelRatio();
     painter.scale(1 / ratio, 1 / ratio);
-    painter.fillRect(QRect(0, 0, area.left(), image.height()), Qt::black);
-    painter.fillRect(QRect(area.right() + 1, 0, image.width() - area.right() - 1, image.height()), Qt::black);
+    painter.fillRect(QRect(0, 0, area.left(), visible.height()), Qt::black);
+    painter.fillRect(QRect(area.right() + 1, 0, visible.width() - area.right() - 1, visible.height()), Qt::black);
 }
 }
 
@@ -83,15 +84,16 @@ QRect SoftwareTarget::pictureArea(QSize size) const
     return QRect((size.width() - width) / 2, 0, width, size.height());
 }
 
-void SoftwareTarget::render(mpv_render_context* render, QImage& image)
+void SoftwareTarget::render(mpv_render_context* render, QImage& image, QSize visible)
 {
-    if (image.isNull())
+    visible = visible.boundedTo(image.size());
+    if (visible.isEmpty())
         return;
-    const QRect area = pictureArea(image.size());
+    const QRect area = pictureArea(visible);
     const bool writable = mpvFormat(image.format());
     if (writable && area.x() == 0 && meetsContract(image)) {
         renderInPlace(render, image, area.size());
-        blackenOutside(image, area);
+        blackenBeside(image, visible, area);
         return;
     }
     const QImage::Format format = writable ? image.format() : QImage::Format_RGB32;
@@ -100,7 +102,7 @@ void SoftwareTarget::render(mpv_render_context* render, QImage& image)
     if (m_buffer.isNull())
         return;
     renderInPlace(render, m_buffer, m_buffer.size());
-    blackenOutside(image, area);
+    blackenBeside(image, visible, area);
     if (writable) {
         const qsizetype line = qsizetype(area.width()) * 4;
         for (int y = 0; y < area.height(); ++y)
