@@ -14,6 +14,17 @@
 //                                  time, the time to the picture on the
 //                                  screen and to its subtitle, then CPU per
 //                                  drawn frame in both outputs over SECONDS
+//   bench_media twocores FILE SCREEN WINDOW ROUNDS [OTHER_BENCH_MEDIA]
+//                                  plays FILE to its end in Kavelo's software
+//                                  output (and in that of another build's
+//                                  bench_media when named) and in mpv's x11
+//                                  output, in turn, ROUNDS times each, each
+//                                  run on an X server of its own of SCREEN's
+//                                  size, the player and its server held to
+//                                  cores 0 and 1, in a window of WINDOW: CPU
+//                                  of the player and of its server, frames
+//                                  drawn and dropped, and CPU per drawn frame
+//                                  against mpv's, round by round
 //   bench_media deinterlace INTERLACED PROGRESSIVE SECONDS
 //                                  an interlaced movie and its progressive
 //                                  twin in both of Kavelo's outputs, and the
@@ -38,7 +49,9 @@
 #include <QVBoxLayout>
 #include <QWidget>
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
+#include <fcntl.h>
 #include <string>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -100,14 +113,16 @@ double seconds(const timeval& t)
     return t.tv_sec + t.tv_usec / 1e6;
 }
 
-// Runs a program to its end; its standard output is returned.
-std::string runProcess(std::vector<std::string> args, Run& run)
+// Runs a program to its end, on display when one is named; its standard output is returned.
+std::string runProcess(std::vector<std::string> args, Run& run, const std::string& display = {})
 {
     int out[2];
     if (::pipe(out) != 0)
         return {};
     const pid_t child = fork();
     if (child == 0) {
+        if (!display.empty())
+            ::setenv("DISPLAY", display.c_str(), 1);
         ::dup2(out[1], STDOUT_FILENO);
         ::close(out[0]);
         ::close(out[1]);
@@ -143,7 +158,15 @@ int playInKavelo(const char* output, const char* file, double length, QSize size
     window.player.Open();
     window.top.resize(size.isEmpty() ? window.player.DisplayRect().size() : size);
     window.player.Play();
-    QTimer::singleShot(int(length * 1000), qApp, &QApplication::quit);
+    // A length of 0 plays to the end.
+    QTimer clock;
+    QElapsedTimer elapsed;
+    elapsed.start();
+    QObject::connect(&clock, &QTimer::timeout, [&] {
+        if (length > 0 ? elapsed.elapsed() >= length * 1000 : window.engine->atEnd())
+            QApplication::quit();
+    });
+    clock.start(length > 0 ? 10 : 50);
     QApplication::exec();
     const MpvBackend::FrameCounts counts = window.engine->frameCounts();
     std::printf("%d %d\n", counts.drawn, counts.dropped);
@@ -207,15 +230,19 @@ struct MpvIpc {
     }
 };
 
-// mpv on its own with one video output; frames counted over IPC when it stands at the end.
-void playInMpv(Run& run, const std::vector<std::string>& vo, const char* file, const char* length, const std::string& size)
+// mpv on its own with one video output, for length seconds or to the end
+// when none is given; frames counted over IPC when it stands at the end.
+void playInMpv(Run& run, const std::vector<std::string>& vo, const char* file, const char* length, const std::string& size,
+               const std::vector<std::string>& prefix = {}, const std::string& display = {})
 {
     QTemporaryDir folder;
     const std::string socketPath = folder.filePath("mpv.sock").toStdString();
     const std::string geometry = size.empty() ? "0:0" : size + "+0+0";
-    std::vector<std::string> args{"mpv", "--no-config", "--really-quiet", "--geometry=" + geometry, "--keep-open=yes",
-                                  "--audio-fallback-to-null=yes", "--input-ipc-server=" + socketPath,
-                                  std::string("--length=") + length};
+    std::vector<std::string> args = prefix;
+    args.insert(args.end(), {"mpv", "--no-config", "--really-quiet", "--geometry=" + geometry, "--keep-open=yes",
+                             "--audio-fallback-to-null=yes", "--input-ipc-server=" + socketPath});
+    if (length)
+        args.push_back(std::string("--length=") + length);
     args.insert(args.end(), vo.begin(), vo.end());
     args.push_back(file);
     int played = 0;
@@ -233,7 +260,7 @@ void playInMpv(Run& run, const std::vector<std::string>& vo, const char* file, c
         ipc.send({{"command", QJsonArray{"quit"}}});
     });
     counter->start();
-    runProcess(args, run);
+    runProcess(args, run, display);
     counter->wait();
     delete counter;
     run.drawn = played - run.dropped;
@@ -270,6 +297,108 @@ int play(int argc, char** argv)
                 runs[1].cpuPerFrameMs() / runs[2].cpuPerFrameMs());
     return 0;
 }
+}
+
+// An X server of its own for one run, held to the given cores.
+class XServer {
+public:
+    XServer(const std::string& screen, const std::string& cores)
+    {
+        int fds[2];
+        if (::pipe(fds) != 0)
+            return;
+        m_pid = fork();
+        if (m_pid == 0) {
+            ::close(fds[0]);
+            // It tells of each display number it finds taken on its way.
+            const int quiet = ::open("/dev/null", O_WRONLY);
+            ::dup2(quiet, STDERR_FILENO);
+            const std::string fd = std::to_string(fds[1]);
+            const std::string size = screen + "x24";
+            execlp("taskset", "taskset", "-c", cores.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", size.c_str(),
+                   "-nolisten", "tcp", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        ::close(fds[1]);
+        char number[16] = {};
+        const ssize_t n = ::read(fds[0], number, sizeof number - 1);
+        ::close(fds[0]);
+        if (n > 0)
+            m_display = ":" + std::to_string(std::atoi(number));
+    }
+    ~XServer() { stop(); }
+    const std::string& display() const { return m_display; }
+    // Ends the server; its CPU seconds.
+    double stop()
+    {
+        if (m_pid <= 0)
+            return 0;
+        ::kill(m_pid, SIGTERM);
+        int status = 0;
+        rusage usage{};
+        wait4(m_pid, &status, 0, &usage);
+        m_pid = 0;
+        return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+    }
+
+private:
+    pid_t m_pid = 0;
+    std::string m_display;
+};
+
+int twoCores(const char* file, const std::string& screen, const std::string& window, int rounds, const char* otherBuild)
+{
+    const std::string cores = "0,1";
+    const std::vector<std::string> pinned{"taskset", "-c", cores};
+    // Kavelo of this build, of another build when one is named, and mpv.
+    std::vector<std::string> kavelos{QCoreApplication::applicationFilePath().toStdString()};
+    if (otherBuild)
+        kavelos.push_back(otherBuild);
+    const char* names[] = {"Kavelo software", "other build", "mpv x11"};
+    struct Measured {
+        Run run;
+        double server = 0;
+        double perFrame() const { return run.drawn > 0 ? (run.cpu + server) / run.drawn * 1000 : 0; }
+    };
+    std::vector<std::vector<Measured>> rows(rounds);
+    std::printf("%s to its end, window %s on a screen of %s, players and X servers on cores %s\n", file, window.c_str(),
+                screen.c_str(), cores.c_str());
+    std::printf("%-16s %9s %9s %7s %8s %9s %14s\n", "", "player s", "X s", "drawn", "dropped", "peak MiB", "CPU+X ms/drawn");
+    for (std::vector<Measured>& row : rows) {
+        for (size_t i = 0; i <= kavelos.size(); ++i) {
+            Measured measured{{i < kavelos.size() ? names[i] : names[2]}};
+            XServer server(screen, cores);
+            if (i < kavelos.size()) {
+                std::vector<std::string> args = pinned;
+                args.insert(args.end(), {kavelos[i], "kavelo", "software", file, "0", window});
+                const std::string counts = runProcess(args, measured.run, server.display());
+                std::sscanf(counts.c_str(), "%d %d", &measured.run.drawn, &measured.run.dropped);
+            } else {
+                playInMpv(measured.run, {"--vo=x11"}, file, nullptr, window, pinned, server.display());
+            }
+            measured.server = server.stop();
+            const Run& run = measured.run;
+            std::printf("%-16s %9.2f %9.2f %7d %8d %9.1f %14.2f\n", run.name, run.cpu, measured.server, run.drawn, run.dropped,
+                        run.peakMiB, measured.perFrame());
+            row.push_back(measured);
+        }
+    }
+    // Ratios of per-frame CPU, pair by pair within a round, as median (min, max).
+    const auto ratios = [&](size_t a, size_t b) {
+        std::vector<double> values;
+        for (const std::vector<Measured>& row : rows)
+            values.push_back(row[a].perFrame() / row[b].perFrame());
+        std::sort(values.begin(), values.end());
+        char text[64];
+        std::snprintf(text, sizeof text, "%.2fx (min %.2f, max %.2f)", values[values.size() / 2], values.front(), values.back());
+        return std::string(text);
+    };
+    const size_t mpv = kavelos.size();
+    std::printf("CPU with the X server per drawn frame, median of %d rounds: Kavelo software %s mpv x11\n", rounds,
+                ratios(0, mpv).c_str());
+    if (otherBuild)
+        std::printf("  the other build %s mpv x11; this build %s the other\n", ratios(1, mpv).c_str(), ratios(0, 1).c_str());
+    return 0;
 }
 
 int deinterlace(const char* interlaced, const char* progressive, const char* length)
@@ -385,6 +514,8 @@ int main(int argc, char** argv)
         return play(argc, argv);
     if (argc == 5 && std::string(argv[1]) == "subtitles")
         return subtitles(argv[2], argv[3], argv[4]);
+    if ((argc == 6 || argc == 7) && std::string(argv[1]) == "twocores")
+        return twoCores(argv[2], argv[3], argv[4], std::max(1, std::atoi(argv[5])), argc == 7 ? argv[6] : nullptr);
     if (argc == 5 && std::string(argv[1]) == "deinterlace")
         return deinterlace(argv[2], argv[3], argv[4]);
     if (argc == 6 && std::string(argv[1]) == "kavelo") {
@@ -392,6 +523,6 @@ int main(int argc, char** argv)
         std::sscanf(argv[5], "%dx%d", &width, &height);
         return playInKavelo(argv[2], argv[3], std::atof(argv[4]), QSize(width, height));
     }
-    std::fprintf(stderr, "usage: bench_media open FILE... | bench_media play FILE SECONDS [WIDTHxHEIGHT] | bench_media subtitles PLAIN WITH SECONDS\n");
+    std::fprintf(stderr, "usage: bench_media open FILE... | bench_media play FILE SECONDS [WIDTHxHEIGHT] | bench_media subtitles PLAIN WITH SECONDS | bench_media twocores FILE SCREEN WINDOW ROUNDS [OTHER_BENCH_MEDIA] | bench_media deinterlace INTERLACED PROGRESSIVE SECONDS\n");
     return 2;
 }

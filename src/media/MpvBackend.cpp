@@ -53,7 +53,7 @@ int saturatedUnits(double units)
     return static_cast<int>(std::lround(units));
 }
 
-enum Observed : uint64_t { TimePos = 1, EofReached, Pause, DWidth, DHeight };
+enum Observed : uint64_t { TimePos = 1, EofReached, Pause, DWidth, DHeight, Width, Height };
 
 // The picture held still by an arrived seek, or by playing on from the last
 // unit, until playback goes on; and where it is: mpv's time-pos cannot say it
@@ -131,6 +131,9 @@ struct MpvBackend::Private {
     int restarts = 0;
     qint64 dwidth = 0;
     qint64 dheight = 0;
+    // The frame as decoded, for the surface.
+    qint64 width = 0;
+    qint64 height = 0;
     Position position;
 
     void resetFile()
@@ -190,13 +193,29 @@ struct MpvBackend::Private {
             break;
         case DWidth:
             dwidth = known ? *static_cast<int64_t*>(property.data) : 0;
+            movieSizeChanged();
             break;
         case DHeight:
             dheight = known ? *static_cast<int64_t*>(property.data) : 0;
+            movieSizeChanged();
+            break;
+        case Width:
+            width = known ? *static_cast<int64_t*>(property.data) : 0;
+            movieSizeChanged();
+            break;
+        case Height:
+            height = known ? *static_cast<int64_t*>(property.data) : 0;
+            movieSizeChanged();
             break;
         default:
             break;
         }
+    }
+
+    void movieSizeChanged()
+    {
+        if (surface)
+            surface->setMovie(QSize(int(width), int(height)), QSize(int(dwidth), int(dheight)));
     }
 
     // Whether the engine let go of the file by the deadline. It is forgotten
@@ -342,6 +361,8 @@ void MpvBackend::start()
     client.observe(Pause, "pause", MPV_FORMAT_FLAG);
     client.observe(DWidth, "dwidth", MPV_FORMAT_INT64);
     client.observe(DHeight, "dheight", MPV_FORMAT_INT64);
+    client.observe(Width, "width", MPV_FORMAT_INT64);
+    client.observe(Height, "height", MPV_FORMAT_INT64);
     // Subtitles in the windows' font, so kanji take their Japanese forms; an
     // ASS style's font that is not installed falls back to it too.
     client.setTextUnawaited("sub-font", QFontInfo(QGuiApplication::font()).family().toUtf8());

@@ -162,13 +162,20 @@ void VideoSurface::drawSoftware(bool shown)
         libmpv().render_context_render(m_render, params);
         return;
     }
-    if (m_store->size() != area.size())
-        m_store->resize(area.size());
+    // The store as Qt scales the window's size to device pixels, made wider
+    // to the next multiple of 16 of those, so that mpv draws into it in place.
+    const qreal ratio = devicePixelRatio();
+    const auto pixels = [ratio](QSize size) { return QSize(qRound(size.width() * ratio), qRound(size.height() * ratio)); };
+    QSize store = area.size();
+    while (pixels(store).width() % 16 != 0 && store.width() < area.width() + 16)
+        store.rwidth() += 1;
+    if (m_store->size() != store)
+        m_store->resize(store);
     m_store->beginPaint(area);
     // Every raster backing store paints into an image (under X11 one in memory shared with the server).
     QPaintDevice* device = m_store->paintDevice();
     if (device->devType() == QInternal::Image)
-        m_target.render(m_render, *static_cast<QImage*>(device));
+        m_target.render(m_render, *static_cast<QImage*>(device), pixels(area.size()));
     m_store->endPaint();
     m_store->flush(area);
 }

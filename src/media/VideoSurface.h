@@ -42,6 +42,8 @@ public:
     void takeFrame();
     // Frames drawn on screen so far.
     int framesDrawn() const { return m_framesDrawn; }
+    // The movie's frame as decoded and its size on display, empty when not known.
+    void setMovie(QSize decoded, QSize display) { m_target.setMovie(decoded, display); }
 
 protected:
     bool event(QEvent* event) override;

@@ -68,9 +68,13 @@ struct Played {
     bool ended = false;
 };
 
-// Plays path as fast as it decodes, each frame rendered into image.
-Played playInto(const QString& path, QImage& image)
+// Plays path as fast as it decodes, each frame rendered into image, or
+// into its top left part of window's size; the target told the movie's size
+// (square pixels) when given.
+Played playInto(const QString& path, QImage& image, QSize movie = {}, QSize window = {})
 {
+    if (window.isEmpty())
+        window = image.size();
     QByteArray refused;
     mpv_handle* mpv = newCore(refused);
     if (!mpv)
@@ -81,6 +85,7 @@ Played playInto(const QString& path, QImage& image)
                                  {MPV_RENDER_PARAM_INVALID, nullptr}};
     Played played;
     SoftwareTarget target;
+    target.setMovie(movie, movie);
     if (mpv_render_context_create(&render, mpv, create) >= 0) {
         mpv_observe_property(mpv, 1, "eof-reached", MPV_FORMAT_FLAG);
         const QByteArray file = path.toLocal8Bit();
@@ -95,7 +100,7 @@ Played playInto(const QString& path, QImage& image)
                 played.ended = property->format == MPV_FORMAT_FLAG && *static_cast<int*>(property->data);
             }
             if (mpv_render_context_update(render) & MPV_RENDER_UPDATE_FRAME) {
-                target.render(render, image);
+                target.render(render, image, window);
                 ++played.frames;
             }
         }
@@ -189,6 +194,53 @@ private slots:
                                       {{0.45, 0.45}, Qt::red},
                                       {{0.55, 0.55}, Qt::blue},
                                       {{0.95, 0.95}, Qt::blue}}));
+    }
+
+    // A picture mpv would scale to an odd width, drawn a pixel narrower:
+    // whole, centred, black beside it, nothing outside the image touched; a
+    // picture at its own odd width stays whole to its last column. The
+    // window's image may be wider than the window, its lines aligned.
+    void oddPictureWidthsStayWhole_data()
+    {
+        QTest::addColumn<QSize>("movie");
+        QTest::addColumn<QSize>("window");
+        QTest::addColumn<int>("imageWidth");
+        QTest::addColumn<QRect>("picture");
+        QTest::newRow("1080p fitted to a 1366x768 screen") << QSize(1920, 1080) << QSize(1365, 768) << 1365 << QRect(0, 0, 1364, 767);
+        QTest::newRow("the same, the image's lines aligned") << QSize(1920, 1080) << QSize(1365, 768) << 1376 << QRect(0, 0, 1364, 767);
+        QTest::newRow("16:9 between bars at the sides") << QSize(640, 360) << QSize(700, 343) << 704 << QRect(46, 0, 608, 342);
+        QTest::newRow("at its own odd size") << QSize(321, 241) << QSize(321, 241) << 336 << QRect(0, 0, 321, 241);
+    }
+    void oddPictureWidthsStayWhole()
+    {
+        QFETCH(QSize, movie);
+        QFETCH(QSize, window);
+        QFETCH(int, imageWidth);
+        QFETCH(QRect, picture);
+        QTemporaryDir folder;
+        const QString clip = redClip(folder, movie, QStringLiteral("clip"));
+        QVERIFY(!clip.isEmpty());
+        GuardedImage guarded(QSize(imageWidth, window.height()), QImage::Format_ARGB32_Premultiplied);
+        const Played played = playInto(clip, guarded.image, movie, window);
+        QVERIFY(played.ended);
+        QVERIFY(guarded.untouchedBefore());
+        const QImage& image = guarded.image;
+        // Within a pixel of its edges the picture blends into the bars.
+        const auto at = [&](int x, int y, QColor wanted) {
+            const QColor seen = image.pixelColor(x, y);
+            return nearColour(seen, wanted, 60) && seen.alpha() == 255;
+        };
+        QVERIFY(at(picture.left() + 1, picture.top() + 1, Qt::red));
+        QVERIFY(at(picture.right() - 1, picture.bottom() - 1, Qt::red));
+        QVERIFY(at(picture.center().x(), picture.center().y(), Qt::red));
+        if (picture.width() == window.width()) {
+            QVERIFY(at(window.width() - 1, picture.center().y(), Qt::red));
+            return;
+        }
+        // The columns right beside the picture.
+        for (int x : {picture.left() - 1, picture.right() + 1})
+            if (x >= 0 && x < window.width())
+                QVERIFY2(at(x, picture.center().y(), Qt::black), qPrintable(image.pixelColor(x, picture.center().y()).name(QColor::HexArgb)));
     }
 
     // A movie whose size changes within the file: an elementary stream of
