@@ -308,8 +308,10 @@ public:
     Mpv(const std::string& display, const std::string& output, const std::vector<Clip>& clips) : m_clips(clips)
     {
         m_socket = fs::temp_directory_path() / ("kavelo-first-frame-mpv-" + std::to_string(getpid()));
+        // Kavelo's sound outputs: SDL's, where nothing answers, waits 100 ms
+        // at about every other open, as chance has it.
         std::vector<std::string> args{"mpv", "--no-config", "--idle=yes", "--geometry=+0+0", "--really-quiet",
-                                      "--input-ipc-server=" + m_socket.string()};
+                                      "--ao=pipewire,pulse,alsa,jack", "--input-ipc-server=" + m_socket.string()};
         if (output == "gpu-sw")
             args.insert(args.end(), {"--vo=gpu", "--gpu-sw=yes"});
         else
