@@ -76,8 +76,9 @@ run_kavelo() {
     local window=""
     until [[ -n $window ]]; do sleep 0.2; window=$(DISPLAY=$display xdotool search --pid "$pid" --onlyvisible --name . 2>/dev/null | head -1 || true); done
     sleep 1
-    # Space opens the selected first clip, and again plays it; the list goes on from there.
-    DISPLAY=$display xdotool windowfocus --sync "$window" key --delay 100 space space
+    # Home selects the first clip (no row is current before), Space opens it,
+    # and again plays it; the list goes on from there.
+    DISPLAY=$display xdotool windowfocus --sync "$window" key --delay 100 Home space space
     DISPLAY=$display sample "$pid" "$work/kavelo.samples"
     # The figures are taken: nothing of the player's own close is measured.
     kill -KILL "$pid"

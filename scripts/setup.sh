@@ -25,7 +25,7 @@ packages=(
 # recorder, the desktop-file and AppStream validators, input for the install
 # test, a window manager, the tools that read where it put a window and
 # that ask it to move, resize, maximize it as a user does, a
-# notification area (trayer),
+# notification area (trayer), XTEST keys for the first-frame bench,
 # private session buses with a mock screen saver and an MPRIS client, xset,
 # the screen savers and power managers of Debian's desktops (MATE's,
 # xscreensaver, Xfce's), and what checks the package: lintian, a DEP-5 parser
@@ -35,7 +35,7 @@ test_packages=(
   xvfb xauth ffmpeg
   pulseaudio pulseaudio-utils
   desktop-file-utils appstream
-  xdotool openbox wmctrl x11-utils trayer libxcb-xfixes0-dev
+  xdotool openbox wmctrl x11-utils trayer libxcb-xfixes0-dev libxcb-xtest0-dev
   dbus python3-dbusmock playerctl x11-xserver-utils
   at-spi2-core python3-pyatspi gir1.2-atspi-2.0
   mate-screensaver mate-session-manager xscreensaver xfce4-power-manager xfconf

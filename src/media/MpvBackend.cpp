@@ -17,6 +17,7 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <utility>
 
 namespace kavelo {
 
@@ -119,6 +120,8 @@ struct MpvBackend::Private {
     // Made with the first load; the core goes with it.
     std::optional<MpvClient> client;
     SubtitleSearch subtitles;
+    // The request adding the loaded file's subtitle; 0 when none.
+    uint64_t subtitleAdded = 0;
 
     // The file being loaded or loaded; entryId -1 when none.
     QByteArray path;
@@ -222,7 +225,11 @@ struct MpvBackend::Private {
     // either way: what is still under way then finishes on its own.
     bool stop(QDeadlineTimer deadline)
     {
-        const bool stopped = client->await({client->command({"stop"})}, deadline)
+        // A subtitle still being added is given up with the file.
+        std::vector<uint64_t> requests{client->command({"stop"})};
+        if (subtitleAdded)
+            requests.insert(requests.begin(), std::exchange(subtitleAdded, 0));
+        const bool stopped = client->await(requests, deadline)
             && (entryId < 0 || client->waitUntil([this] { return ended; }, deadline));
         resetFile();
         return stopped;
@@ -245,32 +252,32 @@ struct MpvBackend::Private {
     // The phases of a load. Each fails the load when the engine refuses or is
     // too slow, so that nothing is left loaded.
 
-    // The file's subtitle, as options of its own: the engine opens it with
-    // the file and lets it go with it. The search may take a little of the
-    // open's time, no more: a disk that slow gets the movie without it.
-    QByteArray subtitleOptions(QDeadlineTimer deadline)
+    // The file's subtitle, added once its first frame is up: opened with the
+    // file, it took the first picture some milliseconds more (libavformat's
+    // probe and libass's font set-up, at every open). The search may take a
+    // little of the open's time, no more: a disk that slow gets the movie
+    // without it. A subtitle that fails to open is left out silently.
+    void addSubtitle(QDeadlineTimer deadline)
     {
         const QDeadlineTimer searchTime(std::min<qint64>(deadline.remainingTime(), 1000));
         if (!client->waitUntil([this] { return subtitles.done(); }, searchTime))
-            return {};
+            return;
         const std::optional<SubtitleSearch::Found> found = subtitles.found();
         if (!found)
-            return {};
-        // "%n%" gives a value's length, so no character in it ends it. The
-        // engine loads no companion file but this one: every automatic kind
-        // stays off. "+" has it take the encoding as given: it would read any
-        // text that is also valid UTF-8 as UTF-8, and ISO-2022-JP is all ASCII.
-        const auto value = [](const QByteArray& text) { return '%' + QByteArray::number(text.size()) + '%' + text; };
-        return "autoload-files=yes,sub-files-append=" + value(asLocalFile(found->path)) + ",sub-codepage=" + value('+' + found->encoding);
+            return;
+        // For this file only. "+" has the engine take the encoding as given:
+        // it would read any text that is also valid UTF-8 as UTF-8, and
+        // ISO-2022-JP is all ASCII.
+        client->setTextUnawaited("file-local-options/sub-codepage", '+' + found->encoding);
+        subtitleAdded = client->command({"sub-add", asLocalFile(found->path).constData(), "select"});
     }
 
     // The file asked for, opening paused: requests run in order.
     void startLoading(QDeadlineTimer deadline)
     {
         const QByteArray local = asLocalFile(path);
-        const QByteArray options = subtitleOptions(deadline);
-        const auto replies = client->await(
-            {client->setFlag("pause", true), client->command({"loadfile", local.constData(), "replace", options.constData()})}, deadline);
+        const auto replies =
+            client->await({client->setFlag("pause", true), client->command({"loadfile", local.constData(), "replace"})}, deadline);
         if (!replies)
             failLoad(tooSlow, deadline);
         const MpvClient::Reply& loaded = (*replies)[1];
@@ -393,6 +400,7 @@ MediaInfo MpvBackend::load(const QByteArray& path, QDeadlineTimer deadline)
     d->awaitFirstFrame(deadline);
     const bool video = d->awaitOutputs(deadline);
     d->readTiming(video, deadline);
+    d->addSubtitle(deadline);
 
     MediaInfo info;
     info.length = d->position.length;

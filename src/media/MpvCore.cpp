@@ -37,6 +37,10 @@ const char* const options[][2] = {
     {"keep-open", "yes"},
     {"pause", "yes"},
     {"audio-fallback-to-null", "yes"},
+    // mpv's own outputs, in its order, without SDL's: on Linux it reaches
+    // nothing they do not, and where none answers its failed open waited up
+    // to 100 ms for its ALSA device watcher's sleep to end, at every open.
+    {"ao", "pipewire,pulse,alsa,jack"},
     // Exact seeks hit every frame of MPEG program streams only with the cache
     // on, and the B-frames before an open GOP's I-frame only when the demuxer
     // starts from the GOP before.
@@ -44,6 +48,14 @@ const char* const options[][2] = {
     {"hr-seek-demuxer-offset", "0.5"},
     {"vo", "libmpv"},
     {"hwdec", "no"},
+    // Four decoding threads, not one per core: every open made sixteen, and a
+    // decoder of frames in threads hands over its first frame only once each
+    // thread has one. Four keep up with 1080p H.264 at 60 frames a second.
+    {"vd-lavc-threads", "4"},
+    // The first frame shows without waiting for the second to be decoded.
+    // Frames are dropped by the container's rate, which the filters keep:
+    // the deinterlacer gives a frame per frame.
+    {"video-latency-hacks", "yes"},
     // Each frame comes to the surface at its time, not ahead of it: the
     // surface draws it at once and never waits.
     {"video-timing-offset", "0"},
@@ -98,10 +110,6 @@ void prepareProcessForEngine()
         // more than mpv. Held at glibc's starting value, frames get mappings that
         // go back when freed.
         mallopt(M_MMAP_THRESHOLD, 128 * 1024);
-        // SDL, one of mpv's sound outputs, takes SIGINT and SIGTERM for a quit
-        // event of its own while it is tried, as it is at each open where no
-        // other output works: a SIGTERM then did not end the program.
-        qputenv("SDL_NO_SIGNAL_HANDLERS", "1");
         // libmpv refuses to start with any other numeric locale; Qt sets the user's.
         std::setlocale(LC_NUMERIC, "C");
     });

@@ -8,6 +8,7 @@
 #include "media/MediaPlayer.h"
 #include "media/MpvBackend.h"
 #include "media/Subtitles.h"
+#include "system/Errors.h"
 #include "widgets/VideoPanel.h"
 
 #include <QGuiApplication>
@@ -313,6 +314,35 @@ private slots:
         QCOMPARE(playing.player.Mode(), int(MediaPlayer::mpPaused));
         playing.player.Close();
         QCOMPARE(playing.player.DeviceID(), 0);
+    }
+
+    // The subtitle is added after the first frame: a movie closed right after
+    // it opens, again and again, lets its subtitle go with it, and the next
+    // open keeps to its time; the last one opened still shows its text.
+    void closedRightAfterItsOpen()
+    {
+        const QByteArray first = movieWith("m.mpg", {{"m.srt", srt(japanese, "UTF-8")}});
+        const QByteArray second = movieWith("n.mpg", {{"n.ass", "[Script Info]\nScriptType: v4.00+\n\n[Events]\n"
+                                                                 "Format: Layer, Start, End, Style, Text\n"
+                                                                 "Dialogue: 0,0:00:00.00,0:00:30.00,Default,x\n"}});
+        QVERIFY(!first.isEmpty() && !second.isEmpty());
+        Playing playing(VideoOutput::Software, first);
+        for (int i = 0; i < 30; ++i) {
+            playing.player.setFileName(i % 2 ? first : second);
+            QElapsedTimer clock;
+            clock.start();
+            try {
+                playing.player.Open();
+            } catch (const EMCIDeviceError& error) {
+                QFAIL(qPrintable(QStringLiteral("open %1 failed: %2").arg(i).arg(error.message())));
+            }
+            QVERIFY2(clock.elapsed() < 2000, qPrintable(QStringLiteral("open %1 took %2 ms").arg(i).arg(clock.elapsed())));
+            playing.player.Close();
+        }
+        playing.player.setFileName(first);
+        playing.player.Open();
+        playing.player.Play();
+        QTRY_VERIFY_WITH_TIMEOUT(textPixels(playing.shot()) > 50, 10000);
     }
 
     // Which file beside the movie shows, through the engine.
