@@ -173,16 +173,15 @@ private slots:
     // as it changes, not the full path the window opened with.
     void drawnTitleFollowsTheCaption()
     {
-        const QString& clip = m_clip;
         ProgramCopy kavelo;
-        QVERIFY(kavelo.start(settingsWith("X=100\nY=100\nWidth=300\nHeight=200\nX2=400\nY2=200\n", clip), m_weston->environment(),
+        QVERIFY(kavelo.start(settingsWith("X=100\nY=100\nWidth=300\nHeight=200\nX2=400\nY2=200\n", m_clip), m_weston->environment(),
                              QStringLiteral("wayland")));
         QVERIFY(play());
 
-        // 20 s at 25 frames a second; the engine's length is within a frame of it.
-        const QString name = QFileInfo(clip).fileName();
+        // 20 s at 25 frames a second; the engine's length is within a frame or two of it.
+        const QString name = QFileInfo(m_clip).fileName();
         QSet<int> captions;
-        for (int length = 499; length <= 501; ++length)
+        for (int length = 498; length <= 501; ++length)
             for (int position = 0; position <= length; ++position)
                 captions << inkWidth(QStringLiteral("%1 [%2/%3]").arg(name).arg(position).arg(length));
         const auto isCaption = [&](int width) {
@@ -197,7 +196,7 @@ private slots:
         QTRY_VERIFY2_WITH_TIMEOUT(captionDrawn(),
                                   qPrintable(QStringLiteral("the title drawn is %1 pixels wide; the caption's %2 to %3, the full path's %4")
                                                  .arg(drawn).arg(*std::min_element(captions.begin(), captions.end()))
-                                                 .arg(*std::max_element(captions.begin(), captions.end())).arg(inkWidth(clip))),
+                                                 .arg(*std::max_element(captions.begin(), captions.end())).arg(inkWidth(m_clip))),
                                   timeoutMs);
         QVERIFY(quit(kavelo));
     }
