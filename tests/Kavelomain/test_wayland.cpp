@@ -165,7 +165,7 @@ private slots:
         QVERIFY(play());
         // Once the video window shows: Qt then moves it to the screen's top left.
         QTRY_VERIFY_WITH_TIMEOUT(!stripedClient(m_weston->screenshot()).isNull(), timeoutMs);
-        QVERIFY(quit(kavelo));
+        QVERIFY2(quit(kavelo), kavelo.readAllStandardError().constData());
         QCOMPARE(readBytes(kavelo.settingsPath()), settings);
     }
 
@@ -198,7 +198,7 @@ private slots:
                                                  .arg(drawn).arg(*std::min_element(captions.begin(), captions.end()))
                                                  .arg(*std::max_element(captions.begin(), captions.end())).arg(inkWidth(m_clip))),
                                   timeoutMs);
-        QVERIFY(quit(kavelo));
+        QVERIFY2(quit(kavelo), kavelo.readAllStandardError().constData());
     }
 };
 
