@@ -30,7 +30,8 @@ packages=(
 # the screen savers and power managers of Debian's desktops (MATE's,
 # xscreensaver, Xfce's), and what checks the package: lintian, a DEP-5 parser
 # and man to render the manual pages; the accessibility bus and Python's
-# client of it.
+# client of it; a Wayland compositor (Weston, headless) and Qt's Wayland
+# platform.
 test_packages=(
   xvfb xauth ffmpeg
   pulseaudio pulseaudio-utils
@@ -40,6 +41,7 @@ test_packages=(
   at-spi2-core python3-pyatspi gir1.2-atspi-2.0
   mate-screensaver mate-session-manager xscreensaver xfce4-power-manager xfconf
   lintian python3-debian man-db groff-base
+  weston qt6-wayland
 )
 case " $* " in
   *" -DBUILD_TESTING=OFF "*) ;;

@@ -138,6 +138,11 @@ void TForm2::setCaption(const QString& caption)
     if (literal == windowTitle())
         return;
     setWindowTitle(literal);
+    // Where Qt draws the title bar itself (Wayland without the compositor's),
+    // it draws the new title only as it paints the window again; the panel
+    // hides the window and the picture is a window of its own, so a pixel
+    // of the panel is painted again.
+    ui->Panel1->update(0, 0, 1, 1);
     // A screen reader keeps the name it was told last: it is told each new one.
     QAccessibleEvent renamed(this, QAccessible::NameChanged);
     QAccessible::updateAccessibility(&renamed);

@@ -4,6 +4,7 @@
 #include "core/Core.h"
 #include "widgets/Guarded.h"
 #include "widgets/PlacedWindow.h"
+#include "widgets/WindowPlace.h"
 
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -27,6 +28,8 @@ void ProgramSettings::restore()
     if (!QFileInfo(m_readFile).isFile())
         return;
     Settings saved = readSettingsFile(m_readFile);
+    m_listPlaceRead = saved.listPlace;
+    m_videoPlaceRead = saved.videoPlace;
     m_listWindow.restoreFrame(saved.listPlace, saved.listSize);
     m_videoWindow.restoreFrame(saved.videoPlace, QSize());
     m_core.options().setValues(saved.options);
@@ -53,9 +56,11 @@ Settings ProgramSettings::current() const
 {
     Settings now;
     const QRect list = m_listWindow.savedFrame();
-    now.listPlace = list.topLeft();
     now.listSize = list.size();
-    now.videoPlace = m_videoWindow.savedFrame().topLeft();
+    // Where the platform cannot tell a window's place, the places read stay.
+    const bool placesKnown = platformTellsPlaces();
+    now.listPlace = placesKnown ? list.topLeft() : m_listPlaceRead;
+    now.videoPlace = placesKnown ? m_videoWindow.savedFrame().topLeft() : m_videoPlaceRead;
     now.options = m_core.options().values();
     now.playlist = m_core.playlist().fullPaths();
     return now;

@@ -34,6 +34,10 @@ private:
     Core& m_core;
     PlacedWindow& m_listWindow;
     PlacedWindow& m_videoWindow;
+    // The windows' places as read, what a missing key reads as without a file:
+    // the close keeps them where the platform cannot tell them.
+    QPoint m_listPlaceRead = Settings().listPlace;
+    QPoint m_videoPlaceRead = Settings().videoPlace;
     SettingsSaver m_saver;
 };
 

@@ -330,6 +330,12 @@ void leaveFullScreen(QWidget& window, const std::optional<WindowedFrame>& before
         placeFrame(window, before->frame.topLeft(), before->frame.size());
 }
 
+bool platformTellsPlaces()
+{
+    // No capability of Qt's platform says it: Wayland's claims window management as X11's does.
+    return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
 void showInFront(QWidget* window)
 {
     window->show();

@@ -61,6 +61,11 @@ WindowedFrame enterFullScreen(QWidget& window);
 // are known; else as the window manager restores it.
 void leaveFullScreen(QWidget& window, const std::optional<WindowedFrame>& before);
 
+// Whether the platform tells where a window is. Wayland does not: the
+// compositor places each window, and Qt reports the place asked for, or its
+// screen's top left once the window shows there.
+bool platformTellsPlaces();
+
 // Shows a window and brings it to the front.
 void showInFront(QWidget* window);
 

@@ -8,7 +8,8 @@
 
 namespace kavelo {
 
-// The program copied into a folder of its own and started there on X11, on
+// The program copied into a folder of its own and started there on X11 (or
+// the Qt platform it is given), on
 // the settings file written beside it, which it reads and writes instead of
 // anyone else's. Killed at the end where it still runs.
 class ProgramCopy : public QProcess {
@@ -20,13 +21,13 @@ public:
     }
 
     // Starts the copy in environment, its settings file holding settings.
-    bool start(const QByteArray& settings, QProcessEnvironment environment)
+    bool start(const QByteArray& settings, QProcessEnvironment environment, const QString& platform = QStringLiteral("xcb"))
     {
         const QString program = m_folder.filePath(QStringLiteral("kavelo"));
         if (!m_folder.isValid() || !QFile::copy(QStringLiteral(KAVELO_EXECUTABLE), program)
             || !writeFile(QFile::encodeName(settingsPath()), settings))
             return false;
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
         setProcessEnvironment(environment);
         QProcess::start(program, {});
         return waitForStarted();
