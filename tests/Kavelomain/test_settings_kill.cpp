@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QtTest>
+#include <algorithm>
 
 using namespace kavelo;
 
@@ -115,6 +116,21 @@ private slots:
             whole += 'F' + QByteArray::number(i) + "=/home/user/動画/clip " + QByteArray::number(i) + ".mpg\n";
         const QByteArray shorter = QByteArray(whole).replace("Num=100000", "Num=99999");
 
+        // How long a write takes on this machine, from its open to the file replaced: the
+        // moments of the kills are taken within it, so that most land in the middle.
+        int writeMs = 0;
+        {
+            writeBytes(m_file, whole);
+            EditedProgram program(m_file, QStringLiteral("churn"));
+            QVERIFY(program.waitUntilEdited());
+            FileEvents file(m_file);
+            QVERIFY(file.waitFor(IN_OPEN, timeoutMs));
+            QElapsedTimer written;
+            written.start();
+            QVERIFY(QTest::qWaitFor([&] { return file.replacements() > 0; }, timeoutMs));
+            writeMs = int(written.elapsed());
+        }
+
         int killedMidWrite = 0;
         for (int trial = 0; trial < 12; ++trial) {
             writeBytes(m_file, whole);
@@ -123,14 +139,14 @@ private slots:
             FileEvents file(m_file);
             QVERIFY(file.waitFor(IN_OPEN, timeoutMs));
             // At a random moment of the write, or the moment it writes into the file itself.
-            file.waitFor(IN_MODIFY, QRandomGenerator::global()->bounded(150));
+            file.waitFor(IN_MODIFY, QRandomGenerator::global()->bounded(std::max(writeMs, 1)));
             program.kill();
             if (file.replacements() == 0)
                 ++killedMidWrite;
             const QByteArray left = readBytes(m_file);
             QVERIFY2(left == whole || left == shorter, qPrintable(QStringLiteral("trial %1: %2 bytes").arg(trial).arg(left.size())));
         }
-        qInfo("%d of 12 killed in the middle of a write", killedMidWrite);
+        qInfo("%d of 12 killed in the middle of a write of %d ms", killedMidWrite, writeMs);
         // Else no trial tried what this test is for.
         QVERIFY(killedMidWrite > 0);
     }
