@@ -7,6 +7,8 @@
 // process has ended. Also the peak memory once the window is shown and the
 // program has idled.
 
+#include "ScreenImage.h"
+
 #include <xcb/xcb.h>
 
 #include <algorithm>
@@ -72,15 +74,7 @@ struct X {
 
     std::vector<uint8_t> image(int x, int y, int w, int h)
     {
-        xcb_get_image_reply_t* reply = xcb_get_image_reply(
-            c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, screen->root, x, y, w, h, ~0u), nullptr);
-        std::vector<uint8_t> bytes;
-        if (reply) {
-            const uint8_t* data = xcb_get_image_data(reply);
-            bytes.assign(data, data + xcb_get_image_data_length(reply));
-        }
-        free(reply);
-        return bytes;
+        return screenImage(c, screen->root, x, y, w, h);
     }
 
     // The next top-level window mapped, or 0 after the deadline.

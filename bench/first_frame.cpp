@@ -12,6 +12,8 @@
 //   mpv-gpu-sw, mpv-x11 for mpv's outputs (mpv on PATH)
 //   opens: per player, over all rounds (20 unless given)
 
+#include "ScreenImage.h"
+
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
 
@@ -141,15 +143,7 @@ struct X {
     // The screen's pixels in a rectangle, as rows of BGRX.
     std::vector<uint8_t> image(int x, int y, int w, int h)
     {
-        xcb_get_image_reply_t* reply = xcb_get_image_reply(
-            c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, screen->root, x, y, w, h, ~0u), nullptr);
-        std::vector<uint8_t> bytes;
-        if (reply) {
-            const uint8_t* data = xcb_get_image_data(reply);
-            bytes.assign(data, data + xcb_get_image_data_length(reply));
-        }
-        free(reply);
-        return bytes;
+        return screenImage(c, screen->root, x, y, w, h);
     }
 
     std::optional<Rgb> pixel(int x, int y)
