@@ -364,7 +364,7 @@ struct Figures {
 
 // One session: a fresh X server, the player started, a warm-up open of each
 // clip (the first also starts Kavelo's engine), then opens measured in turn.
-void session(const std::string& spec, const std::vector<Clip>& plain, int opens, Figures& figures)
+void session(const std::string& named, const std::vector<Clip>& plain, int opens, Figures& figures)
 {
     Server server;
     if (server.display.empty()) {
@@ -374,12 +374,12 @@ void session(const std::string& spec, const std::vector<Clip>& plain, int opens,
     X x(server.display);
     std::vector<Clip> clips = plain;
     std::unique_ptr<Player> player;
-    if (spec == "mpv-gpu-sw" || spec == "mpv-x11") {
-        player = std::make_unique<Mpv>(server.display, spec.substr(4), clips);
+    if (named == "mpv-gpu-sw" || named == "mpv-x11") {
+        player = std::make_unique<Mpv>(server.display, named.substr(4), clips);
     } else {
-        std::string executable = spec;
-        if (spec.rfind("sub:", 0) == 0) {
-            executable = spec.substr(4);
+        std::string executable = named;
+        if (named.rfind("sub:", 0) == 0) {
+            executable = named.substr(4);
             for (Clip& clip : clips)
                 clip.path = (fs::path(clip.path).parent_path() / "sub" / fs::path(clip.path).filename()).string();
         }
