@@ -7,7 +7,7 @@
 // process has ended. Also the peak memory once the window is shown and the
 // program has idled.
 
-#include "ScreenImage.h"
+#include "XScreen.h"
 
 #include <xcb/xcb.h>
 
@@ -80,23 +80,7 @@ struct X {
     // The next top-level window mapped, or 0 after the deadline.
     xcb_window_t waitForMap(Clock::time_point start)
     {
-        for (;;) {
-            while (xcb_generic_event_t* event = xcb_poll_for_event(c)) {
-                xcb_window_t mapped = 0;
-                if ((event->response_type & 0x7f) == XCB_MAP_NOTIFY) {
-                    const auto* map = reinterpret_cast<xcb_map_notify_event_t*>(event);
-                    if (!map->override_redirect)
-                        mapped = map->window;
-                }
-                free(event);
-                if (mapped)
-                    return mapped;
-            }
-            if (msSince(start) > timeoutMs)
-                return 0;
-            pollfd fd{xcb_get_file_descriptor(c), POLLIN, 0};
-            poll(&fd, 1, 10);
-        }
+        return nextMappedWindow(c, start + std::chrono::milliseconds(timeoutMs));
     }
 };
 

@@ -12,7 +12,7 @@
 //   mpv-gpu-sw, mpv-x11 for mpv's outputs (mpv on PATH)
 //   opens: per player, over all rounds (20 unless given)
 
-#include "ScreenImage.h"
+#include "XScreen.h"
 
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
@@ -179,21 +179,7 @@ struct X {
     // The next top-level window mapped, or 0 after the deadline.
     xcb_window_t waitForMap(Clock::time_point start)
     {
-        while (msSince(start) < timeoutMs) {
-            while (xcb_generic_event_t* event = xcb_poll_for_event(c)) {
-                xcb_window_t mapped = 0;
-                if ((event->response_type & 0x7f) == XCB_MAP_NOTIFY) {
-                    const auto* map = reinterpret_cast<xcb_map_notify_event_t*>(event);
-                    if (!map->override_redirect)
-                        mapped = map->window;
-                }
-                free(event);
-                if (mapped)
-                    return mapped;
-            }
-            std::this_thread::sleep_for(5ms);
-        }
-        return 0;
+        return nextMappedWindow(c, start + std::chrono::milliseconds(int(timeoutMs)));
     }
 
     void key(uint8_t code, bool press)
