@@ -6,8 +6,10 @@
 # (build-asan/), where any report fails the test that caused it.
 set -euo pipefail
 cd "$(dirname "$0")"
+# Xvfb resets itself whenever its last client leaves, and drops a client
+# that connects during the reset: a test's program then found no display.
 suite() {
-  (cd "$1" && xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure)
+  (cd "$1" && xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" ctest --output-on-failure)
 }
 scripts/setup.sh build-tests -DBUILD_TESTING=ON -DKAVELO_WERROR=ON
 suite build-tests

@@ -56,6 +56,17 @@ def first(role, test=lambda a: True):
     return next((a for a in walk(application) if a.getRoleName() == role and test(a)), None)
 
 
+def list_window(kavelo):
+    """The list window's id once it shows; None when the program ends first or it does not show."""
+    def found():
+        if kavelo.poll() is not None:
+            return "ended"
+        return subprocess.run(["xdotool", "search", "--pid", str(kavelo.pid), "--name", "^Kavelo$"],
+                              capture_output=True, text=True).stdout.split()
+    window = wait_for(found)
+    return window[0] if isinstance(window, list) else None
+
+
 def name_changes_of(frame_test, seconds):
     names = []
 
@@ -93,10 +104,13 @@ def main():
         playlist = wait_for(lambda: first("list"))
         check(playlist is not None and playlist.name == "再生リスト", f"the playlist's name: {playlist and playlist.name!r}")
 
+        window = list_window(kavelo)
+        check(window is not None, "the list window shows")
+        if window is None:
+            return 1
         # Down selects the first entry (none is current before), Space starts it.
-        window = subprocess.run(["xdotool", "search", "--sync", "--pid", str(kavelo.pid), "--name", "^Kavelo$"],
-                                capture_output=True, text=True).stdout.split()[0]
-        subprocess.run(["xdotool", "windowfocus", "--sync", window, "key", "--delay", "150", "Down", "space"], check=True)
+        subprocess.run(["xdotool", "windowfocus", "--sync", window, "key", "--delay", "150", "Down", "space"], check=True,
+                       timeout=15)
         video = wait_for(lambda: first("frame", lambda a: a.name.startswith("movie.mpg [")))
         check(video is not None, "the video window is a frame named by its progress caption")
         if video is not None:
@@ -106,7 +120,8 @@ def main():
             check(len(names) >= 2 and len(set(names)) == len(names), f"a name change for each new caption: {names}")
 
         # The list window in front again, the next entry (a file that is gone) reports itself.
-        subprocess.run(["xdotool", "windowfocus", "--sync", window, "key", "--delay", "150", "Down", "Return"], check=True)
+        subprocess.run(["xdotool", "windowfocus", "--sync", window, "key", "--delay", "150", "Down", "Return"], check=True,
+                       timeout=15)
         box = wait_for(lambda: first("alert"))
         check(box is not None and box.description == "エラー", f"the error box's description: {box and box.description!r}")
     finally:

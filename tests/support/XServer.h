@@ -123,8 +123,9 @@ private:
 inline QByteArray startXvfb(QProcess& server, QSize size, int ms)
 {
     const QString screen = QStringLiteral("%1x%2x24").arg(size.width()).arg(size.height());
-    // Xvfb writes the display's number once it listens.
-    server.start(QStringLiteral("Xvfb"), {"-displayfd", "1", "-screen", "0", screen, "-nolisten", "tcp"});
+    // Xvfb writes the display's number once it listens. Without -noreset it
+    // resets whenever its last client leaves, and drops one connecting meanwhile.
+    server.start(QStringLiteral("Xvfb"), {"-displayfd", "1", "-screen", "0", screen, "-nolisten", "tcp", "-noreset"});
     const QDeadlineTimer deadline(ms);
     while (!server.canReadLine()) {
         if (server.state() == QProcess::NotRunning || deadline.hasExpired())
