@@ -20,7 +20,6 @@
 #include <iterator>
 #include <map>
 #include <optional>
-#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <string>
